@@ -1,0 +1,99 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace quon {
+
+/// Buffered text output with printf-identical number formatting.
+/// Writes go to an in-memory buffer and leave in large blocks through write_bytes.
+class OutputSink {
+  public:
+    /// Longest text one put_int or put_fixed6 call may produce.
+    static constexpr std::size_t max_number_text = 352;
+
+    explicit OutputSink(std::size_t capacity = 64 * 1024);
+    virtual ~OutputSink() = default;
+    OutputSink(const OutputSink&) = delete;
+    OutputSink& operator=(const OutputSink&) = delete;
+
+    void put(std::string_view text);
+    void put_char(char c);
+    /// As printf's "%d" / "%ld".
+    void put_int(std::int64_t value);
+    /// As printf's "%*d" with a minimum width, right-aligned.
+    void put_padded(std::int64_t value, int width);
+    /// As printf's "%f": six digits after the point, correctly rounded.
+    void put_fixed6(double value);
+
+    /// Room for at least n bytes; write into it, then hand the end pointer to commit.
+    char* reserve(std::size_t n) {
+        if (static_cast<std::size_t>(end_ - next_) < n) {
+            make_room(n);
+        }
+        return next_;
+    }
+    void commit(char* end) { next_ = end; }
+
+    /// Sends everything buffered on; false once any write has failed.
+    bool flush();
+    /// The errno value of the first failed write, 0 if none failed.
+    int error() const { return error_; }
+
+  protected:
+    /// Delivers a block of bytes; returns false and sets errno on failure.
+    virtual bool write_bytes(const char* data, std::size_t size) = 0;
+
+  private:
+    void make_room(std::size_t n);
+
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_;
+    char* next_;
+    char* end_;
+    int error_ = 0;
+};
+
+/// Writes to a C stream (standard output or standard error).
+class FileSink final : public OutputSink {
+  public:
+    explicit FileSink(std::FILE* file) : file_(file) {}
+    ~FileSink() override { flush(); }
+
+  protected:
+    bool write_bytes(const char* data, std::size_t size) override;
+
+  private:
+    std::FILE* file_;
+};
+
+/// Collects everything written, for tests and the fuzzer.
+class StringSink final : public OutputSink {
+  public:
+    StringSink() : OutputSink(4096) {}
+    /// All text so far, flushed.
+    const std::string& text() {
+        flush();
+        return text_;
+    }
+
+  protected:
+    bool write_bytes(const char* data, std::size_t size) override {
+        text_.append(data, size);
+        return true;
+    }
+
+  private:
+    std::string text_;
+};
+
+/// Writes value as printf's "%d" at p and returns the end; p needs 20 free bytes.
+char* write_int(char* p, std::int64_t value);
+/// value as printf's "%f".
+std::string format_fixed6(double value);
+
+} // namespace quon

@@ -1,0 +1,119 @@
+#include <array>
+#include <cstring>
+
+#include "map_writer.h"
+
+namespace quon {
+namespace {
+
+enum class Group : std::uint8_t { none, monster, player_start, object };
+
+struct ThingEntry {
+    std::int16_t type;
+    std::string_view text;
+    bool multi_player_only = false;
+};
+
+// The entry text starts the thing's line: the tag, and for monsters the radius.
+constexpr ThingEntry monsters[] = {
+    {7, "(SP) 128"},    {9, "(SR)  20"},    {16, "(CD)  40"},   {58, "(SE)  30"},
+    {3001, "(IM)  20"}, {3002, "(DM)  30"}, {3003, "(BR)  24"}, {3004, "(HM)  20"},
+    {3005, "(TM)  31"}, {3006, "(LS)  16"},
+};
+
+constexpr ThingEntry player_starts[] = {
+    {1, "(P1)"},       {2, "(P2)", true},  {3, "(P3)", true},
+    {4, "(P4)", true}, {11, "(DS)", true}, {14, "(TX)"},
+};
+
+constexpr ThingEntry objects[] = {
+    {5, "(BK)"},    {6, "(YK)"},    {8, "(BP)"},    {13, "(RK)"},   {17, "(CL)"},   {38, "(RK)"},
+    {39, "(YK)"},   {40, "(BK)"},   {2001, "(SG)"}, {2002, "(CG)"}, {2003, "(RL)"}, {2004, "(PG)"},
+    {2005, "(CH)"}, {2006, "(BG)"}, {2007, "(CP)"}, {2008, "(SH)"}, {2010, "(RT)"}, {2011, "(SM)"},
+    {2012, "(MK)"}, {2013, "(SS)"}, {2014, "(HL)"}, {2015, "(AM)"}, {2018, "(GA)"}, {2019, "(BA)"},
+    {2022, "(IL)"}, {2023, "(BR)"}, {2024, "(IS)"}, {2025, "(RD)"}, {2026, "(MP)"}, {2045, "(LT)"},
+    {2046, "(BT)"}, {2047, "(CC)"}, {2048, "(BB)"}, {2049, "(BH)"},
+};
+
+/// Every listed type is below this, so a type finds its entry with one index.
+constexpr int type_limit = 4096;
+
+struct Slot {
+    Group group = Group::none;
+    const ThingEntry* entry = nullptr;
+};
+
+template <std::size_t N>
+constexpr void fill(std::array<Slot, type_limit>& slots, Group group,
+                    const ThingEntry (&table)[N]) {
+    for (const ThingEntry& entry : table) {
+        slots[static_cast<std::size_t>(entry.type)] = Slot{group, &entry};
+    }
+}
+
+constexpr std::array<Slot, type_limit> make_slots() {
+    std::array<Slot, type_limit> slots{};
+    fill(slots, Group::monster, monsters);
+    fill(slots, Group::player_start, player_starts);
+    fill(slots, Group::object, objects);
+    return slots;
+}
+
+constexpr std::array<Slot, type_limit> slots = make_slots();
+
+constexpr std::uint16_t skills_1_2_bit = 0x0001;
+constexpr std::uint16_t skill_3_bit = 0x0002;
+constexpr std::uint16_t skills_4_5_bit = 0x0004;
+constexpr std::uint16_t multi_player_bit = 0x0010;
+
+bool is_selected(std::uint16_t flags, const MapOptions& options) {
+    const bool at_skill = ((flags & skills_1_2_bit) && options.skills_1_2) ||
+                          ((flags & skill_3_bit) && options.skill_3) ||
+                          ((flags & skills_4_5_bit) && options.skills_4_5);
+    return at_skill && (options.multi_player || !(flags & multi_player_bit));
+}
+
+char* put_text(char* p, std::string_view text) {
+    std::memcpy(p, text.data(), text.size());
+    return p + text.size();
+}
+
+} // namespace
+
+void write_things(const LevelData& level, const MapOptions& options, OutputSink& out) {
+    constexpr std::size_t longest_line = 8 + 4 + 3 * 7 + 3;
+    for (std::int32_t i = 0; i < level.thing_count; ++i) {
+        const Thing thing = level.thing(i);
+        if (!is_selected(thing.flags(), options)) {
+            continue;
+        }
+        const int type = thing.type();
+        if (type < 0 || type >= type_limit) {
+            continue;
+        }
+        const Slot slot = slots[static_cast<std::size_t>(type)];
+        const bool drawn = (slot.group == Group::monster && options.draw_monsters) ||
+                           (slot.group == Group::player_start && options.draw_player_starts &&
+                            (!slot.entry->multi_player_only || options.multi_player)) ||
+                           (slot.group == Group::object && options.draw_objects);
+        if (!drawn) {
+            continue;
+        }
+        char* p = put_text(out.reserve(longest_line), slot.entry->text);
+        if (slot.group == Group::player_start) {
+            p = put_text(p, " 16");
+        }
+        *p++ = ' ';
+        if (slot.group != Group::object) {
+            p = write_int(p, thing.angle());
+            *p++ = ' ';
+        }
+        p = write_int(p, thing.x());
+        *p++ = ' ';
+        p = write_int(p, thing.y());
+        p = put_text(p, slot.group == Group::object ? " a\n" : " m\n");
+        out.commit(p);
+    }
+}
+
+} // namespace quon

@@ -1,0 +1,69 @@
+#include <string_view>
+
+#include "options.h"
+
+namespace quon {
+namespace {
+
+char lower_ascii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+/// Whether arg is "/" or "-" followed by name, ASCII letters compared without case.
+bool is_option(std::string_view arg, std::string_view name) {
+    if (arg.size() != name.size() + 1 || (arg[0] != '/' && arg[0] != '-')) {
+        return false;
+    }
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (lower_ascii(arg[i + 1]) != lower_ascii(name[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+MapOptions parse_command_line(std::span<const std::string> args) {
+    MapOptions options;
+    // Every test looks at the argument at the current position, so a value just taken
+    // by /W or /L is itself tested by the options that follow in this order.
+    for (std::size_t pos = 1; pos < args.size(); ++pos) {
+        if (is_option(args[pos], "D")) {
+            options.directory_listing = true;
+        }
+        if (is_option(args[pos], "W") && pos + 1 < args.size()) {
+            options.wad_file = args[++pos];
+        }
+        if (is_option(args[pos], "L") && pos + 1 < args.size()) {
+            options.level_name = to_upper_ascii(args[++pos]);
+        }
+        if (is_option(args[pos], "S1")) {
+            options.skills_1_2 = true;
+        }
+        if (is_option(args[pos], "S3")) {
+            options.skill_3 = true;
+        }
+        if (is_option(args[pos], "S4")) {
+            options.skills_4_5 = true;
+        }
+        if (is_option(args[pos], "MUL")) {
+            options.multi_player = true;
+        }
+        if (is_option(args[pos], "NO")) {
+            options.draw_objects = false;
+        }
+        if (is_option(args[pos], "NM")) {
+            options.draw_monsters = false;
+        }
+        if (is_option(args[pos], "NS")) {
+            options.draw_player_starts = false;
+        }
+        if (is_option(args[pos], "?")) {
+            options.show_help = true;
+        }
+    }
+    return options;
+}
+
+} // namespace quon

@@ -1,0 +1,229 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "../io/failure.h"
+#include "../io/output_sink.h"
+
+namespace quon {
+
+/// Little-endian field readers over bytes whose bounds the caller has checked.
+inline std::uint16_t read_u16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+inline std::int16_t read_i16(const std::uint8_t* p) {
+    return static_cast<std::int16_t>(read_u16(p));
+}
+inline std::int32_t read_i32(const std::uint8_t* p) {
+    const std::uint32_t u =
+        static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+        (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+    return static_cast<std::int32_t>(u);
+}
+
+/// Random-access bytes of a WAD file: a file on disk, or memory in tests and the fuzzer.
+class WadSource {
+  public:
+    virtual ~WadSource() = default;
+    /// Reads up to size bytes at offset into dest; returns how many were read.
+    /// Fewer means the end of the data or a failure; a failure also sets error().
+    virtual std::size_t read_at(std::int64_t offset, std::uint8_t* dest, std::size_t size) = 0;
+    /// Total size in bytes, or -1 when it cannot be known in advance.
+    virtual std::int64_t size() const = 0;
+    /// The errno value of the last failed read, 0 if none failed.
+    int error() const { return error_; }
+
+  protected:
+    int error_ = 0;
+};
+
+/// A WAD file held in memory.
+class MemorySource final : public WadSource {
+  public:
+    explicit MemorySource(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    std::size_t read_at(std::int64_t offset, std::uint8_t* dest, std::size_t size) override;
+    std::int64_t size() const override { return static_cast<std::int64_t>(bytes_.size()); }
+
+  private:
+    std::vector<std::uint8_t> bytes_;
+};
+
+/// Opens the named WAD file for reading, or gives the open-failure report.
+using SourceOpener = std::function<Result<std::unique_ptr<WadSource>>(const std::string& name)>;
+
+/// The opener for files on disk (binary mode, read only).
+Result<std::unique_ptr<WadSource>> open_file_source(const std::string& name);
+
+/// The 12-byte file header.
+struct WadHeader {
+    static constexpr std::size_t size = 12;
+    std::int32_t lump_count = 0;
+    std::int32_t directory_offset = 0;
+};
+
+/// One 16-byte directory entry, read in place.
+class DirEntry {
+  public:
+    static constexpr std::size_t size = 16;
+    explicit DirEntry(const std::uint8_t* bytes) : p_(bytes) {}
+    std::int32_t start() const { return read_i32(p_); }
+    std::int32_t length() const { return read_i32(p_ + 4); }
+    /// The name's bytes up to the first NUL, at most eight.
+    std::string name() const;
+
+  private:
+    const std::uint8_t* p_;
+};
+
+/// The directory in memory with the open file it came from.
+struct WadDirectory {
+    std::unique_ptr<WadSource> handle;
+    /// The file name as typed, for messages.
+    std::string file_name;
+    /// The directory's entries in their 16-byte file layout.
+    std::vector<std::uint8_t> entries;
+    std::int32_t entry_count = 0;
+
+    DirEntry entry(std::int32_t index) const {
+        return DirEntry(entries.data() + static_cast<std::size_t>(index) * DirEntry::size);
+    }
+};
+
+/// Reads the header and the whole directory of the named WAD file.
+Result<WadDirectory> open_wad(const std::string& file_name,
+                              const SourceOpener& open = open_file_source);
+
+/// Index of the first entry at or after start whose name matches over at most eight
+/// characters, case-sensitive; -1 if none.
+std::int32_t find_lump(const WadDirectory& wad, std::string_view name, std::int32_t start);
+
+/// Writes one "Item=..." line per directory entry.
+void list_directory(const WadDirectory& wad, OutputSink& out);
+
+class Vertex {
+  public:
+    static constexpr std::size_t size = 4;
+    explicit Vertex(const std::uint8_t* bytes) : p_(bytes) {}
+    std::int16_t x() const { return read_i16(p_); }
+    std::int16_t y() const { return read_i16(p_ + 2); }
+
+  private:
+    const std::uint8_t* p_;
+};
+
+class Linedef {
+  public:
+    static constexpr std::size_t size = 14;
+    static constexpr std::uint16_t blocking = 0x0001;
+    static constexpr std::uint16_t secret = 0x0020;
+    explicit Linedef(const std::uint8_t* bytes) : p_(bytes) {}
+    std::uint16_t start_vertex() const { return read_u16(p_); }
+    std::uint16_t end_vertex() const { return read_u16(p_ + 2); }
+    std::uint16_t flags() const { return read_u16(p_ + 4); }
+    std::uint16_t front_side() const { return read_u16(p_ + 10); }
+
+  private:
+    const std::uint8_t* p_;
+};
+
+class Sidedef {
+  public:
+    static constexpr std::size_t size = 30;
+    explicit Sidedef(const std::uint8_t* bytes) : p_(bytes) {}
+    std::uint16_t sector() const { return read_u16(p_ + 28); }
+
+  private:
+    const std::uint8_t* p_;
+};
+
+class Sector {
+  public:
+    static constexpr std::size_t size = 26;
+    static constexpr std::int16_t secret_special = 9;
+    explicit Sector(const std::uint8_t* bytes) : p_(bytes) {}
+    std::int16_t special() const { return read_i16(p_ + 22); }
+
+  private:
+    const std::uint8_t* p_;
+};
+
+class Thing {
+  public:
+    static constexpr std::size_t size = 10;
+    explicit Thing(const std::uint8_t* bytes) : p_(bytes) {}
+    std::int16_t x() const { return read_i16(p_); }
+    std::int16_t y() const { return read_i16(p_ + 2); }
+    std::int16_t angle() const { return read_i16(p_ + 4); }
+    std::int16_t type() const { return read_i16(p_ + 6); }
+    std::uint16_t flags() const { return read_u16(p_ + 8); }
+
+  private:
+    const std::uint8_t* p_;
+};
+
+class BlockmapHeader {
+  public:
+    static constexpr std::size_t size = 8;
+    explicit BlockmapHeader(const std::uint8_t* bytes) : p_(bytes) {}
+    std::int16_t origin_x() const { return read_i16(p_); }
+    std::int16_t origin_y() const { return read_i16(p_ + 2); }
+    std::int16_t columns() const { return read_i16(p_ + 4); }
+    std::int16_t rows() const { return read_i16(p_ + 6); }
+
+  private:
+    const std::uint8_t* p_;
+};
+
+/// The six lumps a map is drawn from, each as its bytes and its count of whole records.
+struct LevelData {
+    std::vector<std::uint8_t> linedefs;
+    std::int32_t linedef_count = 0;
+    std::vector<std::uint8_t> vertexes;
+    std::int32_t vertex_count = 0;
+    std::vector<std::uint8_t> blockmap;
+    std::int32_t blockmap_word_count = 0;
+    std::vector<std::uint8_t> sidedefs;
+    std::int32_t sidedef_count = 0;
+    std::vector<std::uint8_t> sectors;
+    std::int32_t sector_count = 0;
+    std::vector<std::uint8_t> things;
+    std::int32_t thing_count = 0;
+
+    Linedef linedef(std::int32_t i) const { return Linedef(at(linedefs, i, Linedef::size)); }
+    Vertex vertex(std::int32_t i) const { return Vertex(at(vertexes, i, Vertex::size)); }
+    Sidedef sidedef(std::int32_t i) const { return Sidedef(at(sidedefs, i, Sidedef::size)); }
+    Sector sector(std::int32_t i) const { return Sector(at(sectors, i, Sector::size)); }
+    Thing thing(std::int32_t i) const { return Thing(at(things, i, Thing::size)); }
+
+  private:
+    static const std::uint8_t* at(const std::vector<std::uint8_t>& lump, std::int32_t i,
+                                  std::size_t record_size) {
+        return lump.data() + static_cast<std::size_t>(i) * record_size;
+    }
+};
+
+/// A loaded lump: its bytes and the number of whole records in it.
+struct LoadedLump {
+    std::vector<std::uint8_t> bytes;
+    std::int32_t count = 0;
+};
+
+/// Finds the level marker and loads its six lumps.
+Result<LevelData> load_level(WadDirectory& wad, const std::string& level_name);
+
+/// Loads the first lump of the given name at or after the level marker.
+Result<LoadedLump> load_level_lump(WadDirectory& wad, std::int32_t level_index,
+                                   std::string_view lump_name, std::size_t record_size,
+                                   const std::string& level_name);
+
+/// ASCII a-z raised to A-Z, other bytes unchanged.
+std::string to_upper_ascii(std::string_view text);
+
+} // namespace quon

@@ -1,0 +1,202 @@
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <new>
+
+#include "wad.h"
+
+namespace quon {
+namespace {
+
+/// A directory up to this size is read whole even when the file cannot hold it:
+/// the entries it lacks are left empty.
+constexpr std::int64_t small_directory_bytes = 65535;
+/// Unit of reading a large directory whose file size is unknown (a pipe, a device).
+constexpr std::size_t directory_chunk = 1 << 20;
+
+class FileSource final : public WadSource {
+  public:
+    FileSource(std::FILE* file, std::int64_t size) : file_(file), size_(size) {}
+    ~FileSource() override { std::fclose(file_); }
+
+    std::size_t read_at(std::int64_t offset, std::uint8_t* dest, std::size_t size) override {
+        if (offset < 0 || offset > LONG_MAX) {
+            return 0;
+        }
+        errno = 0;
+        if (std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0) {
+            error_ = errno != 0 ? errno : EIO;
+            return 0;
+        }
+        const std::size_t got = std::fread(dest, 1, size, file_);
+        if (got < size && std::ferror(file_)) {
+            error_ = errno != 0 ? errno : EIO;
+            std::clearerr(file_);
+        }
+        return got;
+    }
+    std::int64_t size() const override { return size_; }
+
+  private:
+    std::FILE* file_;
+    std::int64_t size_;
+};
+
+std::string open_failure_text(const std::string& file_name, int error) {
+    return "Could not open " + to_upper_ascii(file_name) + ": " + std::strerror(error) + "\n";
+}
+
+Failure directory_allocation_failure(std::int64_t bytes) {
+    return Failure{"Error: Could not allocate " + std::to_string(bytes) + " bytes.\n"};
+}
+
+} // namespace
+
+std::string to_upper_ascii(std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return upper;
+}
+
+std::size_t MemorySource::read_at(std::int64_t offset, std::uint8_t* dest, std::size_t size) {
+    if (offset < 0 || offset >= static_cast<std::int64_t>(bytes_.size())) {
+        return 0;
+    }
+    const std::size_t from = static_cast<std::size_t>(offset);
+    const std::size_t got = std::min(size, bytes_.size() - from);
+    std::memcpy(dest, bytes_.data() + from, got);
+    return got;
+}
+
+Result<std::unique_ptr<WadSource>> open_file_source(const std::string& name) {
+    errno = 0;
+    std::FILE* file = std::fopen(name.c_str(), "rb");
+    if (file == nullptr) {
+        return Failure{open_failure_text(name, errno != 0 ? errno : ENOENT)};
+    }
+    std::error_code ec;
+    const auto size = std::filesystem::is_regular_file(name, ec)
+                          ? std::filesystem::file_size(name, ec)
+                          : static_cast<std::uintmax_t>(-1);
+    const std::int64_t known =
+        ec || size > static_cast<std::uintmax_t>(INT64_MAX) ? -1 : static_cast<std::int64_t>(size);
+    return std::unique_ptr<WadSource>(std::make_unique<FileSource>(file, known));
+}
+
+std::string DirEntry::name() const {
+    std::string text;
+    for (std::size_t k = 0; k < 8 && p_[8 + k] != 0; ++k) {
+        text.push_back(static_cast<char>(p_[8 + k]));
+    }
+    return text;
+}
+
+Result<WadDirectory> open_wad(const std::string& file_name, const SourceOpener& open) {
+    auto opened = open(file_name);
+    if (!opened.ok()) {
+        return opened.failure();
+    }
+    WadDirectory wad;
+    wad.handle = std::move(opened.value());
+    wad.file_name = file_name;
+    WadSource& source = *wad.handle;
+    const std::string upper_name = to_upper_ascii(file_name);
+
+    std::uint8_t header_bytes[WadHeader::size];
+    if (source.read_at(0, header_bytes, sizeof header_bytes) < sizeof header_bytes) {
+        if (source.error() != 0) {
+            return Failure{open_failure_text(file_name, source.error())};
+        }
+        return Failure{"Error: " + upper_name + " is too short to be a WAD file.\n"};
+    }
+    WadHeader header;
+    header.lump_count = read_i32(header_bytes + 4);
+    header.directory_offset = read_i32(header_bytes + 8);
+    if (header.lump_count < 0 || header.directory_offset < 0) {
+        return Failure{"Error: " + upper_name + " has a damaged header.\n"};
+    }
+    const std::int64_t directory_bytes =
+        static_cast<std::int64_t>(header.lump_count) * static_cast<std::int64_t>(DirEntry::size);
+    if (directory_bytes == 0) {
+        return directory_allocation_failure(0);
+    }
+    const Failure too_many{"Error: " + upper_name + " claims " + std::to_string(header.lump_count) +
+                           " directory entries, more than the file holds.\n"};
+    const bool large = directory_bytes > small_directory_bytes;
+    if (large && source.size() >= 0 && directory_bytes > source.size()) {
+        return too_many;
+    }
+
+    try {
+        if (!large || source.size() >= 0) {
+            // Entries the file does not hold stay zero: empty names, start and length 0.
+            wad.entries.assign(static_cast<std::size_t>(directory_bytes), 0);
+            source.read_at(header.directory_offset, wad.entries.data(), wad.entries.size());
+        } else {
+            // Size unknown: grow with the bytes that arrive, so a false count costs nothing.
+            std::int64_t offset = header.directory_offset;
+            while (static_cast<std::int64_t>(wad.entries.size()) < directory_bytes) {
+                const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(
+                    directory_chunk,
+                    directory_bytes - static_cast<std::int64_t>(wad.entries.size())));
+                const std::size_t have = wad.entries.size();
+                wad.entries.resize(have + want);
+                const std::size_t got = source.read_at(offset, wad.entries.data() + have, want);
+                if (got < want) {
+                    return too_many;
+                }
+                offset += static_cast<std::int64_t>(got);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return directory_allocation_failure(directory_bytes);
+    }
+    wad.entry_count = header.lump_count;
+    return wad;
+}
+
+std::int32_t find_lump(const WadDirectory& wad, std::string_view name, std::int32_t start) {
+    for (std::int32_t i = std::max<std::int32_t>(start, 0); i < wad.entry_count; ++i) {
+        const std::uint8_t* entry_name =
+            wad.entries.data() + static_cast<std::size_t>(i) * DirEntry::size + 8;
+        bool match = true;
+        for (std::size_t k = 0; k < 8; ++k) {
+            const char wanted = k < name.size() ? name[k] : '\0';
+            if (static_cast<char>(entry_name[k]) != wanted) {
+                match = false;
+                break;
+            }
+            if (wanted == '\0') {
+                break;
+            }
+        }
+        if (match) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void list_directory(const WadDirectory& wad, OutputSink& out) {
+    for (std::int32_t i = 0; i < wad.entry_count; ++i) {
+        const DirEntry entry = wad.entry(i);
+        out.put("Item=");
+        out.put_padded(i, 5);
+        out.put(", Start=");
+        out.put_padded(entry.start(), 8);
+        out.put(", Len=");
+        out.put_padded(entry.length(), 8);
+        out.put(", Name=");
+        out.put(entry.name());
+        out.put_char('\n');
+    }
+}
+
+} // namespace quon

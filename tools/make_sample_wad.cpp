@@ -1,0 +1,104 @@
+// Writes the project's sample level, E1M1 of examples/sample.wad:
+//   make_sample_wad examples/sample.wad
+// Three rooms: a hall with a pillar, a gallery through a two-sided doorway, and a
+// secret room (sector special 9) behind a secret line. Things of every group at
+// different skills, some for multi-player only. Drawn by quon; not meant to be played.
+
+#include <cstdio>
+#include <vector>
+
+#include "wad_builder.h"
+
+using namespace quon::build;
+
+namespace {
+
+constexpr int blocking = 0x0001;
+constexpr int two_sided = 0x0004;
+constexpr int secret = 0x0020;
+constexpr int not_on_automap = 0x0080;
+constexpr int no_side = 0xFFFF;
+
+enum Sector { hall, gallery, secret_room };
+
+Level sample_level() {
+    const std::vector<VertexRec> vertex_list = {
+        {0, 0},      {768, 0},    {768, 256},  {768, 512},  {768, 768},  {0, 768},    {768, 128},
+        {1536, 128}, {1536, 256}, {1536, 512}, {1536, 640}, {768, 640},  {1792, 256}, {1792, 512},
+        {256, 256},  {384, 256},  {384, 384},  {256, 384},  {1536, 384},
+    };
+    struct Wall {
+        int from, to, flags, front, back;
+    };
+    const std::vector<Wall> walls = {
+        {0, 5, blocking, hall, -1},
+        {5, 4, blocking, hall, -1},
+        {4, 3, blocking, hall, -1},
+        {3, 2, two_sided, hall, gallery},
+        {2, 1, blocking, hall, -1},
+        {1, 0, blocking, hall, -1},
+        {6, 2, blocking, gallery, -1},
+        {3, 11, blocking, gallery, -1},
+        {11, 10, blocking, gallery, -1},
+        {10, 9, blocking, gallery, -1},
+        {9, 18, two_sided, gallery, secret_room},
+        {18, 8, two_sided | secret, gallery, secret_room},
+        {8, 7, blocking, gallery, -1},
+        {7, 6, blocking, gallery, -1},
+        {9, 13, blocking, secret_room, -1},
+        {13, 12, blocking | secret, secret_room, -1},
+        {12, 8, blocking, secret_room, -1},
+        {14, 15, blocking | not_on_automap, hall, -1},
+        {15, 16, blocking, hall, -1},
+        {16, 17, blocking, hall, -1},
+        {17, 14, blocking, hall, -1},
+    };
+    std::vector<LinedefRec> line_list;
+    std::vector<SidedefRec> side_list;
+    for (const Wall& wall : walls) {
+        LinedefRec line{wall.from, wall.to, wall.flags};
+        line.front_side = static_cast<int>(side_list.size());
+        side_list.push_back({wall.front, "STARTAN3"});
+        line.back_side = no_side;
+        if (wall.back >= 0) {
+            line.back_side = static_cast<int>(side_list.size());
+            side_list.push_back({wall.back, "-"});
+        }
+        line_list.push_back(line);
+    }
+    const std::vector<SectorRec> sector_list = {{0}, {0, 0, 160}, {9, 0, 128, 96}};
+    const std::vector<ThingRec> thing_list = {
+        {128, 128, 90, 1, 0x07},      {192, 128, 90, 2, 0x07},      {128, 192, 90, 3, 0x07},
+        {192, 192, 90, 4, 0x07},      {600, 600, 180, 11, 0x07},    {1200, 500, 0, 14, 0x07},
+        {1100, 300, 180, 3001, 0x07}, {1300, 400, 270, 3002, 0x06}, {1000, 550, 45, 9, 0x04},
+        {600, 150, 90, 3004, 0x01},   {1650, 384, 180, 3005, 0x17}, {1000, 200, 135, 3003, 0x0C},
+        {400, 600, 0, 2001, 0x07},    {500, 500, 0, 2011, 0x03},    {1700, 300, 0, 5, 0x07},
+        {1700, 450, 0, 2013, 0x06},   {200, 650, 0, 2048, 0x11},    {1400, 200, 0, 2006, 0x04},
+        {700, 700, 0, 2035, 0x07},    {320, 700, 0, 2012, 0x00},
+    };
+    Level level;
+    level.vertexes = vertexes(vertex_list);
+    level.linedefs = linedefs(line_list);
+    level.sidedefs = sidedefs(side_list);
+    level.sectors = sectors(sector_list);
+    level.things = things(thing_list);
+    level.blockmap = blockmap({-8, -8, 15, 7});
+    return level;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_sample_wad OUTPUT.wad\n");
+        return 2;
+    }
+    const Bytes wad = WadBuilder().level("E1M1", sample_level()).build();
+    std::FILE* file = std::fopen(argv[1], "wb");
+    if (file == nullptr || std::fwrite(wad.data(), 1, wad.size(), file) != wad.size() ||
+        std::fclose(file) != 0) {
+        std::perror(argv[1]);
+        return 1;
+    }
+    return 0;
+}
