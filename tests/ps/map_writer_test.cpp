@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include "ps/map_writer.h"
+#include "support/test_wad.h"
+
+namespace quon {
+namespace {
+
+using build::Bytes;
+using test::basic_level;
+using test::run_on;
+using test::wad_with_level;
+
+TEST(FitPage, PicksTheLargerScaleAndTurnsOnTies) {
+    struct Case {
+        int columns;
+        int rows;
+        std::string scale;
+        bool turned;
+    };
+    const Case cases[] = {
+        {20, 30, "0.187500", false}, {30, 20, "0.187500", true},   {16, 16, "0.263672", true},
+        {1, 1, "4.218750", true},    {255, 255, "0.016544", true}, {3, 4, "1.406250", false},
+        {256, 10, "0.021973", true}, {32767, 1, "0.000172", true}, {1, 32767, "0.000172", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.columns) + " x " + std::to_string(c.rows));
+        const Bytes bytes = build::blockmap({0, 0, c.columns, c.rows}, false);
+        const PageFit fit = fit_page(BlockmapHeader(bytes.data()));
+        EXPECT_EQ(format_fixed6(fit.scale), c.scale);
+        EXPECT_EQ(fit.turned, c.turned);
+    }
+}
+
+const char* const frame_after_header =
+    "currentscreen 3 1 roll pop pop 120 45 3 -1 roll setscreen\n"
+    "newpath\n"
+    "1 setlinecap\n"
+    "36.000000 36.000000 translate\n"
+    "0.187500 0.187500 scale\n"
+    "768 3200 translate\n"
+    "2.666667 setlinewidth\n"
+    "\n"
+    "/l {\n"
+    "    setgray setlinewidth moveto lineto stroke\n"
+    "} def\n"
+    "\n"
+    "/a {% Draw Object (Arguments: tag xcenter ycenter)\n"
+    "    gsave\n"
+    "    translate\n"
+    "    20 20 scale\n"
+    "    /tag exch def\n"
+    "    1 setgray\n"
+    "    0 setlinewidth\n"
+    "    0 0 1.01 0 360 arc fill\n"
+    "    0 setgray\n"
+    "    0 0 1 0 360 arc fill\n"
+    "    1 setgray\n"
+    "    0 0 moveto\n"
+    "    /Helvetica-Bold findfont [1.2 0 0 1.7 0 0] makefont setfont\n"
+    "    -.1 0 tag dup stringwidth pop neg 2 div .105 add -.55 rmoveto ashow\n"
+    "    grestore\n"
+    "} def\n"
+    "\n"
+    "/m {% Draw Monster (Arguments: tag radius angle xcenter ycenter)\n"
+    "    gsave\n"
+    "    translate\n"
+    "    /angle exch 90 sub def\n"
+    "    dup scale\n"
+    "    /tag exch def\n"
+    "    1 setgray\n"
+    "    0 setlinewidth\n"
+    "    0 0 1.01 0 360 arc fill\n"
+    "    0 setgray\n"
+    "    0 0 1 0 360 arc fill\n"
+    "    1 setgray\n"
+    "    0 0 .95 0 360 arc fill\n"
+    "    0 setgray\n"
+    "    0 0 .9 0 360 arc fill\n"
+    "    1 setgray\n"
+    "    0 0 moveto\n"
+    "    /Helvetica-Bold findfont [1 0 0 1.6 0 0] makefont setfont\n"
+    "    -.1 0 tag dup stringwidth pop neg 2 div .10 add -.55 rmoveto ashow\n"
+    "    0 0 moveto\n"
+    "    angle rotate\n"
+    "    0 setgray\n"
+    "    newpath\n"
+    "    0 1.3 moveto\n"
+    "    0 0 .97 80 100 arc\n"
+    "    0 1.3 lineto\n"
+    "    fill\n"
+    "    grestore\n"
+    "} def\n"
+    "showpage\n";
+
+TEST(WriteMap, WorkedExampleFrameWhole) {
+    build::Level level = basic_level();
+    level.blockmap = build::blockmap({-768, -3200, 20, 30});
+    level.linedefs = Bytes(13, 0); // no whole linedef: no wall line
+    const auto result = run_on(wad_with_level(level), {});
+    EXPECT_EQ(result.out,
+              std::string("%!\n"
+                          "%\n"
+                          "%  Doom Map: DOOM.WAD Episode 1 Mission 1\n"
+                          "%  ------------------------------------------\n"
+                          "%  Created by QUON: The Vellograph, Version RQX 1.3a\n"
+                          "%\n"
+                          "%  First release of this program: 22 December 2026.\n"
+                          "%  Draws the level format of Doom, released 10 December 1993.\n"
+                          "%  Page layout for PostScript Level 1, defined 1985.\n"
+                          "%\n"
+                          "%  Options in effect:\n"
+                          "%  ------------------\n"
+                          "%    Draw objects.\n"
+                          "%    Draw monsters.\n"
+                          "%    Draw player start positions.\n"
+                          "%\n") +
+                  frame_after_header);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+}
+
+std::string between(const std::string& text, const std::string& from, const std::string& to) {
+    const auto begin = text.find(from);
+    const auto end = text.find(to, begin);
+    if (begin == std::string::npos || end == std::string::npos) {
+        return "<not found>";
+    }
+    return text.substr(begin, end - begin);
+}
+
+TEST(WriteMap, PageSetUpFollowsTheFit) {
+    struct Case {
+        build::BlockmapRec blockmap;
+        std::string setup;
+    };
+    const Case cases[] = {
+        {{-768, -3200, 30, 20},
+         "36.000000 756.000000 translate\n-90 rotate\n0.187500 0.187500 scale\n"
+         "768 3200 translate\n2.666667 setlinewidth\n"},
+        {{-768, -3200, 16, 16},
+         "36.000000 756.000000 translate\n-90 rotate\n0.263672 0.263672 scale\n"
+         "768 3200 translate\n1.896296 setlinewidth\n"},
+        {{-32768, 32767, 2, 3},
+         "36.000000 36.000000 translate\n1.875000 1.875000 scale\n"
+         "32768 -32767 translate\n0.266667 setlinewidth\n"},
+        {{0, 0, 300, 2},
+         "36.000000 756.000000 translate\n-90 rotate\n0.018750 0.018750 scale\n"
+         "0 0 translate\n26.666667 setlinewidth\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setup);
+        build::Level level = basic_level();
+        level.blockmap = build::blockmap(c.blockmap);
+        const auto result = run_on(wad_with_level(level), {});
+        EXPECT_EQ(between(result.out, "36.000000 ", "\n\n/l {") + "\n", c.setup);
+    }
+}
+
+TEST(WriteMap, HeaderNamesFileLevelAndOptions) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string level;
+        std::string title;
+        std::string options;
+    };
+    const Case cases[] = {
+        {{"/NO", "/NM", "/NS"}, "E1M1", "DOOM.WAD Episode 1 Mission 1", ""},
+        {{"/nm", "/MUL", "/S4", "/S3", "/S1", "/W", "maps/e1.wad"},
+         "E1M1",
+         "MAPS/E1.WAD Episode 1 Mission 1",
+         "%    Draw things present at skills 1 & 2.\n%    Draw things present at skill 3.\n"
+         "%    Draw things present at skills 4 & 5.\n"
+         "%    Draw things present in multi-player mode.\n%    Draw objects.\n"
+         "%    Draw player start positions.\n"},
+        {{"/L", "map01", "/NO", "/NS"},
+         "MAP01",
+         "DOOM.WAD Episode A Mission 0",
+         "%    Draw monsters.\n"},
+        // Short level names and control bytes cannot break out of the comment line.
+        {{"/L", "E2", "/NO", "/NS", "/NM"}, "E2", "DOOM.WAD Episode 2 Mission ?", ""},
+        {{"/L", "E", "/NO", "/NS", "/NM"}, "E", "DOOM.WAD Episode ? Mission ?", ""},
+        {{"/L", "\n\n\nshowpage", "/NO", "/NS", "/NM"},
+         "\n\n\nSHOWPAGE",
+         "DOOM.WAD Episode ? Mission S",
+         ""},
+        {{"/W", "a\r\nshowpage\x7f%.wad", "/L", "e\t1\x1b", "/NO", "/NS", "/NM"},
+         "E\t1\x1b",
+         "A??SHOWPAGE?%.WAD Episode ? Mission ?",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const auto result = run_on(wad_with_level(basic_level(), c.level), c.args);
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(between(result.out, "%  Doom Map: ", "\n"), "%  Doom Map: " + c.title);
+        EXPECT_EQ(between(result.out, "%  Options in effect:\n", "%\ncurrentscreen"),
+                  "%  Options in effect:\n%  ------------------\n" + c.options);
+    }
+}
+
+TEST(WriteMap, RefusesABlockmapWithoutAnArea) {
+    struct Case {
+        Bytes blockmap;
+        std::string message;
+    };
+    const std::string short_text = "Error: The BLOCKMAP lump of level E1M1 is too short.\n";
+    const std::string no_area = "Error: The BLOCKMAP of level E1M1 has no area.\n";
+    const Case cases[] = {
+        {Bytes(7, 1), short_text},
+        {Bytes(1, 1), short_text},
+        {build::blockmap({0, 0, 0, 5}, false), no_area},
+        {build::blockmap({0, 0, 5, 0}, false), no_area},
+        {build::blockmap({0, 0, -1, 5}, false), no_area},
+        {build::blockmap({0, 0, 5, -32768}, false), no_area},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        build::Level level = basic_level();
+        level.blockmap = c.blockmap;
+        const auto result = run_on(wad_with_level(level), {"/S1"});
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.message);
+        EXPECT_EQ(result.status, 1);
+    }
+}
+
+} // namespace
+} // namespace quon

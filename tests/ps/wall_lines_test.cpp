@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include "support/test_wad.h"
+
+namespace quon {
+namespace {
+
+using build::Bytes;
+using test::basic_level;
+using test::drawn_lines;
+using test::run_on;
+using test::wad_with_level;
+
+constexpr int no_side = 0xFFFF;
+
+/// A level at scale 0.1875 (the 20 by 30 blockmap) with sidedef 1 facing a secret sector
+/// and sidedef 2 naming a sector the level does not have.
+build::Level wall_level(const std::vector<build::LinedefRec>& lines) {
+    build::Level level = basic_level();
+    level.blockmap = build::blockmap({-768, -3200, 20, 30});
+    level.vertexes =
+        build::vertexes({{256, -640}, {320, -672}, {384, -672}, {-32768, 32767}, {32767, -32768}});
+    level.sidedefs = build::sidedefs({{0}, {1}, {5}});
+    level.sectors = build::sectors({{0}, {9}});
+    level.linedefs = build::linedefs(lines);
+    return level;
+}
+
+TEST(WallLines, OneLinePerLinedefInLumpOrder) {
+    struct Case {
+        const char* what;
+        build::LinedefRec line;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"worked example, blocking", {0, 1, 0x0001, 0}, "320 -672 256 -640 6.400000 0 l\n"},
+        {"worked example, secret", {1, 2, 0x0020, 0}, "384 -672 320 -672 2.666667 .8 l\n"},
+        {"blocking and secret", {1, 2, 0x0021, 0}, "384 -672 320 -672 6.400000 .8 l\n"},
+        {"every other bit", {1, 2, 0xFFDE, 0}, "384 -672 320 -672 2.666667 0 l\n"},
+        {"every bit", {1, 2, 0xFFFF, 0}, "384 -672 320 -672 6.400000 .8 l\n"},
+        {"secret sector in front", {0, 1, 0x0004, 1, 0}, "320 -672 256 -640 2.666667 .8 l\n"},
+        {"secret sector behind only", {0, 1, 0x0004, 0, 1}, "320 -672 256 -640 2.666667 0 l\n"},
+        {"same line again", {0, 1, 0x0004, 0, 1}, "320 -672 256 -640 2.666667 0 l\n"},
+        {"a dot", {3, 3, 0, 0}, "-32768 32767 -32768 32767 2.666667 0 l\n"},
+        {"extreme coordinates", {3, 4, 1, 0}, "32767 -32768 -32768 32767 6.400000 0 l\n"},
+        // Damaged references: drawn, gray by the flag alone.
+        {"no front side", {0, 1, 0, no_side}, "320 -672 256 -640 2.666667 0 l\n"},
+        {"no front side, secret", {0, 1, 0x0020, no_side}, "320 -672 256 -640 2.666667 .8 l\n"},
+        {"side past the lump", {0, 1, 0, 3}, "320 -672 256 -640 2.666667 0 l\n"},
+        {"sector past the lump", {0, 1, 0, 2}, "320 -672 256 -640 2.666667 0 l\n"},
+        {"sector past the lump, secret", {0, 1, 0x20, 2}, "320 -672 256 -640 2.666667 .8 l\n"},
+    };
+    std::vector<build::LinedefRec> lines;
+    std::string expected;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto single = run_on(wad_with_level(wall_level({c.line})), {});
+        ASSERT_EQ(single.status, 0) << single.err;
+        EXPECT_EQ(drawn_lines(single.out), c.expected);
+        lines.push_back(c.line);
+        expected += c.expected;
+    }
+    const auto all = run_on(wad_with_level(wall_level(lines)), {});
+    EXPECT_EQ(drawn_lines(all.out), expected);
+}
+
+TEST(WallLines, WidthsFollowTheScale) {
+    build::Level level = wall_level({{0, 1, 1, 0}, {0, 1, 0, 0}});
+    level.blockmap = build::blockmap({0, 0, 16, 16});
+    const auto result = run_on(wad_with_level(level), {});
+    EXPECT_EQ(drawn_lines(result.out), "320 -672 256 -640 4.551111 0 l\n"
+                                       "320 -672 256 -640 1.896296 0 l\n");
+}
+
+TEST(WallLines, RefusesAVertexTheLevelDoesNotHave) {
+    struct Case {
+        std::vector<build::LinedefRec> lines;
+        Bytes vertexes;
+        std::string message;
+    };
+    const Bytes five = build::vertexes({{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}});
+    const Case cases[] = {
+        {{{0, 1}, {5, 1}},
+         five,
+         "Error: Linedef 1 of level E1M1 names vertex 5, but the level has 5.\n"},
+        {{{0, 65535}},
+         five,
+         "Error: Linedef 0 of level E1M1 names vertex 65535, but the level has 5.\n"},
+        {{{0, 4}, {4, 0}, {1, 7}},
+         five,
+         "Error: Linedef 2 of level E1M1 names vertex 7, but the level has 5.\n"},
+        {{{0, 0}},
+         Bytes(3, 0),
+         "Error: Linedef 0 of level E1M1 names vertex 0, but the level has 0.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        build::Level level = basic_level();
+        level.linedefs = build::linedefs(c.lines);
+        level.vertexes = c.vertexes;
+        const auto result = run_on(wad_with_level(level), {"/S1"});
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.message);
+        EXPECT_EQ(result.status, 1);
+    }
+}
+
+TEST(WallLines, DrawsEveryLinedefOfALargeLump) {
+    std::vector<build::LinedefRec> lines(65535, build::LinedefRec{0, 1, 1, 0});
+    lines.back() = {1, 2, 0x20, 0};
+    const auto result = run_on(wad_with_level(wall_level(lines)), {});
+    const std::string drawn = drawn_lines(result.out);
+    EXPECT_EQ(std::count(drawn.begin(), drawn.end(), '\n'), 65535);
+    EXPECT_EQ(drawn.substr(drawn.size() - 32), "384 -672 320 -672 2.666667 .8 l\n");
+}
+
+} // namespace
+} // namespace quon

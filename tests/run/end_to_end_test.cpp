@@ -1,0 +1,222 @@
+// Runs the built executable and compares its standard output, standard error and status.
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "support/test_wad.h"
+
+namespace quon {
+namespace {
+
+namespace fs = std::filesystem;
+using build::Bytes;
+using test::basic_level;
+using test::wad_with_level;
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void write_file(const fs::path& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) {
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return out + "'";
+}
+
+struct Exec {
+    std::string out;
+    std::string err;
+    int status = -1;
+};
+
+class EndToEnd : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        static int counter = 0;
+        dir_ = fs::temp_directory_path() /
+               ("quon-e2e-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    /// Runs quon in the test's folder; stdout_to replaces the captured standard output.
+    Exec run(const std::vector<std::string>& args, const std::string& stdout_to = "") {
+        std::string command = "cd " + quoted(dir_.string()) + " && " + quoted(QUON_EXECUTABLE);
+        for (const auto& arg : args) {
+            command += " " + quoted(arg);
+        }
+        command += " >" + (stdout_to.empty() ? quoted((dir_ / "stdout").string()) : stdout_to) +
+                   " 2>" + quoted((dir_ / "stderr").string());
+        const int raw = std::system(command.c_str());
+        Exec result;
+        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        result.out = read_file(dir_ / "stdout");
+        result.err = read_file(dir_ / "stderr");
+        return result;
+    }
+
+    fs::path dir_;
+};
+
+const std::string hint = "Type QUON /? for help.\n";
+
+TEST_F(EndToEnd, UsageScreenWhateverElseIsGiven) {
+    const Exec result = run({"/D", "/W", "missing.wad", "-?"});
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "\nQUON: The Vellograph, Version RQX 1.3a\n"
+                          "---------------------------------------------------------\n"
+                          "Produces PostScript map of Doom level on stdout.\n\n"
+                          "QUON [options]\n"
+                          "\n"
+                          "  /W wadfile.WAD     Wadfile to read from.  (Default: DOOM.WAD)\n"
+                          "  /L level           Level to draw.  (Default: E1M1)\n"
+                          "  /S1                Draw things present at skills 1 & 2.\n"
+                          "  /S3                Draw things present at skill 3.\n"
+                          "  /S4                Draw things present at skills 4 & 5.\n"
+                          "  /MUL               Draw things present in multi-player mode.\n"
+                          "  /NO                Don't draw objects.\n"
+                          "  /NM                Don't draw monsters.\n"
+                          "  /NS                Don't draw player start positions.\n"
+                          "  /?                 Display command-line options.\n\n"
+                          "First release of this program: 22 December 2026.\n"
+                          "Draws the level format of Doom, released 10 December 1993.\n"
+                          "Page layout for PostScript Level 1, defined 1985.\n");
+    EXPECT_EQ(result.status, 1);
+}
+
+TEST_F(EndToEnd, FailuresBeforeTheDocument) {
+    fs::create_directory(dir_ / "maps");
+    Bytes cut_short = wad_with_level(basic_level());
+    cut_short.resize(cut_short.size() - 16 * 6); // the directory ends after the marker
+    build::Level no_vertex = basic_level();
+    no_vertex.linedefs = build::linedefs({{0, 1}, {1, 2}});
+    build::Level empty_things = basic_level();
+    empty_things.things = {};
+    build::Level short_blockmap = basic_level();
+    short_blockmap.blockmap = Bytes(6, 0);
+    Bytes huge = Bytes{'P', 'W', 'A', 'D'};
+    build::put_i32(huge, 100000);
+    build::put_i32(huge, 12);
+    write_file(dir_ / "cut.wad", cut_short);
+    write_file(dir_ / "vertex.wad", wad_with_level(no_vertex));
+    write_file(dir_ / "empty.wad", wad_with_level(empty_things));
+    write_file(dir_ / "blockmap.wad", wad_with_level(short_blockmap));
+    write_file(dir_ / "huge.wad", huge);
+    write_file(dir_ / "short.wad", Bytes(11, 0));
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+        std::string err;
+        int status;
+    };
+    const Case cases[] = {
+        {{"/W", "maps.wad"}, "", "Could not open MAPS.WAD: No such file or directory\n" + hint, 1},
+        {{"/W", ""}, "", "Could not open : No such file or directory\n" + hint, 1},
+        {{"/W", "maps"}, "", "Could not open MAPS: Is a directory\n" + hint, 1},
+        {{"/W", "short.wad"}, "", "Error: SHORT.WAD is too short to be a WAD file.\n" + hint, 1},
+        {{"-W", "huge.wad", "/D"},
+         "",
+         "Error: HUGE.WAD claims 100000 directory entries, more than the file holds.\n" + hint,
+         1},
+        {{"/W", "cut.wad"}, "", "Error: Level E1M1 has no LINEDEFS lump.\n", 1},
+        {{"/W", "vertex.wad", "/L", "e1m2"}, "", "Unknown level: E1M2\n", 1},
+        {{"/W", "vertex.wad"},
+         "",
+         "Error: Linedef 1 of level E1M1 names vertex 2, but the level has 2.\n",
+         1},
+        {{"/W", "empty.wad", "/S1"}, "Error: Could not allocate 0 bytes\n", "", 255},
+        {{"/W", "blockmap.wad"}, "", "Error: The BLOCKMAP lump of level E1M1 is too short.\n", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.err + c.out);
+        const Exec result = run(c.args);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.status, c.status);
+    }
+}
+
+TEST_F(EndToEnd, DefaultFileAndLevel) {
+    write_file(dir_ / "doom.wad", wad_with_level(basic_level()));
+    // /W as the last argument keeps the default file.
+    for (const auto& args :
+         {std::vector<std::string>{}, std::vector<std::string>{"/l", "e1m1", "/W"}}) {
+        const Exec result = run(args);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.err, "");
+        const std::string title = "%!\n%\n%  Doom Map: DOOM.WAD Episode 1 Mission 1\n";
+        EXPECT_EQ(result.out.substr(0, title.size()), title);
+        EXPECT_EQ(result.out.substr(result.out.size() - 9), "showpage\n");
+    }
+}
+
+TEST_F(EndToEnd, FailedWriteIsNoSuccess) {
+    write_file(dir_ / "doom.wad", wad_with_level(basic_level()));
+    for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"/D"}}) {
+        const Exec result = run(args, "/dev/full");
+        EXPECT_EQ(result.err,
+                  "Error: Could not write to standard output: No space left on device\n");
+        EXPECT_EQ(result.status, 1);
+    }
+}
+
+const fs::path source_dir = QUON_SOURCE_DIR;
+
+TEST_F(EndToEnd, SampleLevelListing) {
+    fs::copy_file(source_dir / "examples" / "sample.wad", dir_ / "sample.wad");
+    const Exec result = run({"/W", "sample.wad", "/D", "/L", "E9M9"});
+    EXPECT_EQ(result.out, "Item=    0, Start=      12, Len=       0, Name=E1M1\n"
+                          "Item=    1, Start=      12, Len=     294, Name=LINEDEFS\n"
+                          "Item=    2, Start=     306, Len=      76, Name=VERTEXES\n"
+                          "Item=    3, Start=     382, Len=     222, Name=BLOCKMAP\n"
+                          "Item=    4, Start=     604, Len=     720, Name=SIDEDEFS\n"
+                          "Item=    5, Start=    1324, Len=      78, Name=SECTORS\n"
+                          "Item=    6, Start=    1402, Len=     200, Name=THINGS\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+}
+
+// The expected documents are regenerated on purpose only: tests/data/regenerate.sh.
+TEST_F(EndToEnd, SampleLevelDocuments) {
+    fs::copy_file(source_dir / "examples" / "sample.wad", dir_ / "sample.wad");
+    struct Case {
+        std::vector<std::string> args;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{"/W", "sample.wad"}, "sample.ps"},
+        {{"/W", "sample.wad", "/S1", "/S3", "/S4", "/MUL"}, "sample_things.ps"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        const Exec result = run(c.args);
+        EXPECT_EQ(result.out, read_file(source_dir / "tests" / "data" / c.expected));
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, 0);
+    }
+}
+
+TEST_F(EndToEnd, SampleWadIsWhatTheGeneratorMakes) {
+    const std::string command =
+        quoted(MAKE_SAMPLE_WAD) + " " + quoted((dir_ / "made.wad").string());
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(read_file(dir_ / "made.wad"), read_file(source_dir / "examples" / "sample.wad"));
+}
+
+} // namespace
+} // namespace quon

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include "run/options.h"
+
+namespace quon {
+namespace {
+
+/// File, level, then the options that changed a flag, in the order of the option table.
+std::string describe(const MapOptions& o) {
+    std::string text = o.wad_file + "|" + o.level_name + "|";
+    const std::pair<bool, const char*> flags[] = {
+        {o.directory_listing, " D"}, {o.skills_1_2, " S1"},          {o.skill_3, " S3"},
+        {o.skills_4_5, " S4"},       {o.multi_player, " MUL"},       {!o.draw_objects, " NO"},
+        {!o.draw_monsters, " NM"},   {!o.draw_player_starts, " NS"}, {o.show_help, " ?"},
+    };
+    for (const auto& [set, name] : flags) {
+        if (set) {
+            text += name;
+        }
+    }
+    return text;
+}
+
+TEST(ParseCommandLine, Table) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {{}, "doom.wad|E1M1|"},
+        {{"/W", "maps.wad", "/L", "e2m3"}, "maps.wad|E2M3|"},
+        {{"-w", "Maps.WAD", "-l", "e1m2"}, "Maps.WAD|E1M2|"},
+        {{"/s1", "-S3", "/S4", "/mul", "-Mul"}, "doom.wad|E1M1| S1 S3 S4 MUL"},
+        {{"/NO", "/nm", "-ns"}, "doom.wad|E1M1| NO NM NS"},
+        {{"/D", "-d"}, "doom.wad|E1M1| D"},
+        {{"/?", "/D"}, "doom.wad|E1M1| D ?"},
+        {{"-?"}, "doom.wad|E1M1| ?"},
+        // The value /W takes is itself tested against /L and the options after it.
+        {{"/W", "/L", "E1M2"}, "/L|E1M2|"},
+        {{"/W", "/NO"}, "/NO|E1M1| NO"},
+        // /L's value is tested against /S1 to /?, never against /D or /W.
+        {{"/L", "/NO"}, "doom.wad|/NO| NO"},
+        {{"/L", "/W", "x"}, "doom.wad|/W|"},
+        {{"/L", "/D"}, "doom.wad|/D|"},
+        {{"/W", "/D"}, "/D|E1M1|"},
+        {{"/W", "a.wad", "/W", "b.wad"}, "b.wad|E1M1|"},
+        {{"/NO", "/NO"}, "doom.wad|E1M1| NO"},
+        // Unknown arguments and a file name without /W are ignored.
+        {{"/X", "other.wad", "S1", "//S1", "/S1x", "/s 1"}, "doom.wad|E1M1|"},
+        // Upper-casing touches ASCII letters only.
+        {{"/L", "map01-\xc3\xa9"}, "doom.wad|MAP01-\xc3\xa9|"},
+        // A value-taking option at the end keeps the default.
+        {{"/W"}, "doom.wad|E1M1|"},
+        {{"/S1", "/L"}, "doom.wad|E1M1| S1"},
+        {{"/W", "x.wad", "/L"}, "x.wad|E1M1|"},
+        {{"/W", "/W"}, "/W|E1M1|"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), "/D");
+        std::string trace;
+        for (const auto& arg : c.args) {
+            trace += arg + " ";
+        }
+        SCOPED_TRACE(trace);
+        // The program's own name is never examined, even when it looks like an option.
+        EXPECT_EQ(describe(parse_command_line(args)), c.expected);
+    }
+}
+
+} // namespace
+} // namespace quon

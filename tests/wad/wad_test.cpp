@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+
+#include "support/test_wad.h"
+
+namespace quon {
+namespace {
+
+using build::Bytes;
+using test::basic_level;
+using test::memory_opener;
+using test::run_on;
+using test::wad_with_level;
+
+Bytes header(std::int64_t lump_count, std::int64_t directory_offset, std::string_view id = "IWAD") {
+    Bytes out;
+    build::put_name(out, id);
+    out.resize(4);
+    build::put_i32(out, lump_count);
+    build::put_i32(out, directory_offset);
+    return out;
+}
+
+Result<WadDirectory> open_bytes(const Bytes& bytes) {
+    return open_wad("maps.wad", memory_opener(bytes));
+}
+
+TEST(OpenWad, RefusesHeadersItCannotUse) {
+    Bytes huge_claim = header(5000, 12);
+    huge_claim.resize(1000);
+    Bytes sixteen_bit_limit = header(4096, 12);
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"empty file", {}, "Error: MAPS.WAD is too short to be a WAD file.\n"},
+        {"11 bytes", Bytes(11, 0), "Error: MAPS.WAD is too short to be a WAD file.\n"},
+        {"negative count", header(-1, 12), "Error: MAPS.WAD has a damaged header.\n"},
+        {"negative offset", header(1, -12), "Error: MAPS.WAD has a damaged header.\n"},
+        {"no entries", header(0, 12), "Error: Could not allocate 0 bytes.\n"},
+        {"directory larger than the file", huge_claim,
+         "Error: MAPS.WAD claims 5000 directory entries, more than the file holds.\n"},
+        {"just over 65535 bytes", sixteen_bit_limit,
+         "Error: MAPS.WAD claims 4096 directory entries, more than the file holds.\n"},
+        {"largest count", header(0x7FFFFFFF, 12),
+         "Error: MAPS.WAD claims 2147483647 directory entries, more than the file holds.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto wad = open_bytes(c.bytes);
+        ASSERT_FALSE(wad.ok());
+        EXPECT_EQ(wad.failure().message, c.message);
+        EXPECT_EQ(wad.failure().stream, Stream::standard_error);
+        EXPECT_EQ(wad.failure().status, 1);
+    }
+}
+
+TEST(OpenWad, ShortDirectoryKeepsItsMissingEntriesEmpty) {
+    // 4095 entries (65,520 bytes) claimed by a file that holds one entry and half another.
+    Bytes bytes = header(4095, 12, "ABCD");
+    build::put_i32(bytes, 7);
+    build::put_i32(bytes, 9);
+    build::put_name(bytes, "FULLNAME");
+    bytes.insert(bytes.end(), {1, 2, 3, 4, 5, 6});
+    auto wad = open_bytes(bytes);
+    ASSERT_TRUE(wad.ok());
+    EXPECT_EQ(wad.value().entry_count, 4095);
+    StringSink out;
+    list_directory(wad.value(), out);
+    const std::string& text = out.text();
+    // The second entry has the six bytes the file holds, the rest zero.
+    EXPECT_EQ(text.substr(0, 104), "Item=    0, Start=       7, Len=       9, Name=FULLNAME\n"
+                                   "Item=    1, Start=67305985, Len=    1541, Name=\n");
+    EXPECT_EQ(text.substr(text.size() - 48), "Item= 4094, Start=       0, Len=       0, Name=\n");
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4095);
+    EXPECT_EQ(find_lump(wad.value(), "FULLNAME", 0), 0);
+}
+
+TEST(OpenWad, ReadsLargeDirectoriesWhole) {
+    build::WadBuilder builder;
+    for (int i = 0; i < 5000; ++i) {
+        builder.lump("L" + std::to_string(i), Bytes{static_cast<std::uint8_t>(i)});
+    }
+    auto wad = open_bytes(builder.build());
+    ASSERT_TRUE(wad.ok());
+    EXPECT_EQ(wad.value().entry_count, 5000);
+    EXPECT_EQ(find_lump(wad.value(), "L4999", 0), 4999);
+    EXPECT_EQ(wad.value().entry(4999).start(), 12 + 4999);
+}
+
+TEST(FindLump, MatchesTheFirstNameAtOrAfterTheStart) {
+    const Bytes bytes = build::WadBuilder()
+                            .lump("THINGS", {1})
+                            .lump("E1M1", {})
+                            .lump("THINGS", {2})
+                            .lump("ABCDEFGH", {3})
+                            .lump("THING", {4})
+                            .build();
+    auto opened = open_bytes(bytes);
+    ASSERT_TRUE(opened.ok());
+    const WadDirectory& wad = opened.value();
+    struct Case {
+        std::string name;
+        std::int32_t start;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {"THINGS", 0, 0},  {"THINGS", 1, 2},   {"THINGS", 3, -1},    {"THING", 0, 4},
+        {"things", 0, -1}, {"ABCDEFGH", 0, 3}, {"ABCDEFGHIJ", 0, 3}, {"ABCDEFG", 0, -1},
+        {"E1M1", 5, -1},   {"E1M1", 6, -1},    {"THINGS", 2, 2},     {"", 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + " from " + std::to_string(c.start));
+        EXPECT_EQ(find_lump(wad, c.name, c.start), c.expected);
+    }
+}
+
+TEST(ListDirectory, OneLinePerEntry) {
+    const Bytes bytes =
+        build::WadBuilder().lump("E1M1", {}).lump("LONGNAME", Bytes(70000)).lump("X", {9}).build();
+    const auto result = run_on(bytes, {"/D", "/L", "E9M9"});
+    EXPECT_EQ(result.out, "Item=    0, Start=      12, Len=       0, Name=E1M1\n"
+                          "Item=    1, Start=      12, Len=   70000, Name=LONGNAME\n"
+                          "Item=    2, Start=   70012, Len=       1, Name=X\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+}
+
+TEST(LoadLevel, FindsEachLumpAfterTheMarker) {
+    build::Level level = basic_level();
+    level.things = Bytes(25, 0); // two whole records and five bytes
+    level.linedefs = Bytes(70000, 0);
+    // The six lumps in another order, after a decoy level.
+    const Bytes bytes = build::WadBuilder()
+                            .level("E1M1", basic_level())
+                            .lump("E1M2", {})
+                            .lump("THINGS", level.things)
+                            .lump("SECTORS", level.sectors)
+                            .lump("BLOCKMAP", level.blockmap)
+                            .lump("SIDEDEFS", level.sidedefs)
+                            .lump("VERTEXES", level.vertexes)
+                            .lump("LINEDEFS", level.linedefs)
+                            .build();
+    auto wad = open_bytes(bytes);
+    ASSERT_TRUE(wad.ok());
+    auto loaded = load_level(wad.value(), "E1M2");
+    ASSERT_TRUE(loaded.ok());
+    const LevelData& data = loaded.value();
+    EXPECT_EQ(data.thing_count, 2);
+    EXPECT_EQ(data.things.size(), 25u);
+    EXPECT_EQ(data.linedef_count, 5000);
+    EXPECT_EQ(data.vertex_count, 2);
+    EXPECT_EQ(data.sidedef_count, 1);
+    EXPECT_EQ(data.sector_count, 1);
+    EXPECT_EQ(data.blockmap_word_count, 7);
+    EXPECT_EQ(data.vertex(1).x(), 64);
+}
+
+TEST(LoadLevel, TakesAMissingLumpFromTheNextLevel) {
+    build::Level first = basic_level();
+    build::Level second = basic_level();
+    second.blockmap = build::blockmap({-100, -200, 3, 4});
+    const Bytes bytes = build::WadBuilder()
+                            .lump("E1M1", {})
+                            .lump("LINEDEFS", first.linedefs)
+                            .lump("VERTEXES", first.vertexes)
+                            .lump("SIDEDEFS", first.sidedefs)
+                            .lump("SECTORS", first.sectors)
+                            .lump("THINGS", first.things)
+                            .level("E1M2", second)
+                            .build();
+    auto wad = open_bytes(bytes);
+    ASSERT_TRUE(wad.ok());
+    auto loaded = load_level(wad.value(), "E1M1");
+    ASSERT_TRUE(loaded.ok());
+    EXPECT_EQ(BlockmapHeader(loaded.value().blockmap.data()).origin_x(), -100);
+}
+
+TEST(LoadLevel, ReportsLevelsItCannotLoad) {
+    const build::Level good = basic_level();
+    const auto level_without = [&](const std::string& name) {
+        build::WadBuilder builder;
+        builder.lump("E1M1", {});
+        const std::pair<const char*, const Bytes*> lumps[] = {
+            {"LINEDEFS", &good.linedefs}, {"VERTEXES", &good.vertexes},
+            {"BLOCKMAP", &good.blockmap}, {"SIDEDEFS", &good.sidedefs},
+            {"SECTORS", &good.sectors},   {"THINGS", &good.things}};
+        for (const auto& [lump, data] : lumps) {
+            if (lump != name) {
+                builder.lump(lump, *data);
+            }
+        }
+        return builder.build();
+    };
+    const auto patch_entry = [](Bytes bytes, const std::string& lump, std::int64_t start,
+                                std::int64_t length) {
+        const std::int32_t directory = read_i32(bytes.data() + 8);
+        const std::int32_t count = read_i32(bytes.data() + 4);
+        for (std::int32_t i = 0; i < count; ++i) {
+            std::uint8_t* entry = bytes.data() + directory + i * 16;
+            if (DirEntry(entry).name() == lump) {
+                Bytes fields;
+                build::put_i32(fields, start);
+                build::put_i32(fields, length);
+                std::copy(fields.begin(), fields.end(), entry);
+            }
+        }
+        return bytes;
+    };
+    const auto with_entry = [&](const std::string& lump, std::int64_t start, std::int64_t length) {
+        return patch_entry(wad_with_level(good), lump, start, length);
+    };
+    const std::int64_t size = static_cast<std::int64_t>(wad_with_level(good).size());
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        std::vector<std::string> args;
+        std::string out;
+        std::string err;
+        int status;
+    };
+    const Case cases[] = {
+        {"unknown level", wad_with_level(good), {"/L", "e9m9"}, "", "Unknown level: E9M9\n", 1},
+        {"case matters", wad_with_level(good, "e1m1"), {}, "", "Unknown level: E1M1\n", 1},
+        {"no THINGS lump",
+         level_without("THINGS"),
+         {},
+         "",
+         "Error: Level E1M1 has no THINGS lump.\n",
+         1},
+        {"no LINEDEFS lump",
+         level_without("LINEDEFS"),
+         {},
+         "",
+         "Error: Level E1M1 has no LINEDEFS lump.\n",
+         1},
+        {"empty lump",
+         with_entry("SECTORS", 12, 0),
+         {},
+         "Error: Could not allocate 0 bytes\n",
+         "",
+         255},
+        {"negative length",
+         with_entry("VERTEXES", 12, -4),
+         {},
+         "",
+         "Error: The VERTEXES lump of level E1M1 lies outside the file.\n",
+         1},
+        {"negative start",
+         with_entry("THINGS", -1, 10),
+         {},
+         "",
+         "Error: The THINGS lump of level E1M1 lies outside the file.\n",
+         1},
+        {"past the end",
+         with_entry("THINGS", size - 5, 10),
+         {},
+         "",
+         "Error: The THINGS lump of level E1M1 lies outside the file.\n",
+         1},
+        {"huge length",
+         with_entry("SIDEDEFS", 12, 0x7FFFFFFF),
+         {},
+         "",
+         "Error: The SIDEDEFS lump of level E1M1 lies outside the file.\n",
+         1},
+        // The first of the six loads to fail is the one reported.
+        {"two bad lumps",
+         patch_entry(with_entry("THINGS", -1, 10), "BLOCKMAP", 12, 0),
+         {},
+         "Error: Could not allocate 0 bytes\n",
+         "",
+         255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto result = run_on(c.bytes, c.args);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.status, c.status);
+    }
+}
+
+TEST(LoadLevel, AnyEntryNameServesAsTheMarker) {
+    // "THINGS" as the level: the marker is the THINGS entry itself, so it is the level's
+    // THINGS lump too, and the other five are found after it.
+    build::Level level = basic_level();
+    const Bytes bytes = build::WadBuilder()
+                            .lump("THINGS", level.things)
+                            .lump("LINEDEFS", level.linedefs)
+                            .lump("VERTEXES", level.vertexes)
+                            .lump("BLOCKMAP", level.blockmap)
+                            .lump("SIDEDEFS", level.sidedefs)
+                            .lump("SECTORS", level.sectors)
+                            .build();
+    const auto result = run_on(bytes, {"/L", "things"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.out.find("Episode H Mission N\n"), std::string::npos);
+}
+
+} // namespace
+} // namespace quon
