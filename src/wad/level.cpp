@@ -34,18 +34,13 @@ Result<LoadedLump> load_level_lump(WadDirectory& wad, std::int32_t level_index,
     if (length == 0) {
         return lump_allocation_failure(0);
     }
-    const std::int64_t file_size = wad.handle->size();
-    if (file_size >= 0 && start + length > file_size) {
-        return outside_file(lump_name, level_name);
-    }
     LoadedLump lump;
     try {
-        lump.bytes.resize(static_cast<std::size_t>(length));
+        if (!read_whole(*wad.handle, start, length, lump.bytes)) {
+            return outside_file(lump_name, level_name);
+        }
     } catch (const std::bad_alloc&) {
         return lump_allocation_failure(length);
-    }
-    if (wad.handle->read_at(start, lump.bytes.data(), lump.bytes.size()) < lump.bytes.size()) {
-        return outside_file(lump_name, level_name);
     }
     lump.count = static_cast<std::int32_t>(length / static_cast<std::int64_t>(record_size));
     return lump;

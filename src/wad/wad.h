@@ -55,6 +55,10 @@ class MemorySource final : public WadSource {
     std::vector<std::uint8_t> bytes_;
 };
 
+/// Reads length bytes at offset into bytes; false when the source holds fewer.
+bool read_whole(WadSource& source, std::int64_t offset, std::int64_t length,
+                std::vector<std::uint8_t>& bytes);
+
 /// Opens the named WAD file for reading, or gives the open-failure report.
 using SourceOpener = std::function<Result<std::unique_ptr<WadSource>>(const std::string& name)>;
 

@@ -14,8 +14,8 @@ namespace {
 /// A directory up to this size is read whole even when the file cannot hold it:
 /// the entries it lacks are left empty.
 constexpr std::int64_t small_directory_bytes = 65535;
-/// Unit of reading a large directory whose file size is unknown (a pipe, a device).
-constexpr std::size_t directory_chunk = 1 << 20;
+/// Unit of reading from a source whose size is unknown (a pipe, a device).
+constexpr std::int64_t read_chunk = 1 << 20;
 
 class FileSource final : public WadSource {
   public:
@@ -90,6 +90,30 @@ Result<std::unique_ptr<WadSource>> open_file_source(const std::string& name) {
     return std::unique_ptr<WadSource>(std::make_unique<FileSource>(file, known));
 }
 
+bool read_whole(WadSource& source, std::int64_t offset, std::int64_t length,
+                std::vector<std::uint8_t>& bytes) {
+    if (source.size() >= 0) {
+        if (offset + length > source.size()) {
+            return false;
+        }
+        bytes.resize(static_cast<std::size_t>(length));
+        return source.read_at(offset, bytes.data(), bytes.size()) == bytes.size();
+    }
+    // Size unknown: grow with the bytes that arrive, so a false length costs no memory.
+    bytes.clear();
+    while (static_cast<std::int64_t>(bytes.size()) < length) {
+        const auto have = static_cast<std::int64_t>(bytes.size());
+        const auto want = static_cast<std::size_t>(std::min(read_chunk, length - have));
+        bytes.resize(bytes.size() + want);
+        const std::size_t got =
+            source.read_at(offset + have, bytes.data() + static_cast<std::size_t>(have), want);
+        if (got < want) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string DirEntry::name() const {
     std::string text;
     for (std::size_t k = 0; k < 8 && p_[8 + k] != 0; ++k) {
@@ -139,21 +163,8 @@ Result<WadDirectory> open_wad(const std::string& file_name, const SourceOpener& 
             // Entries the file does not hold stay zero: empty names, start and length 0.
             wad.entries.assign(static_cast<std::size_t>(directory_bytes), 0);
             source.read_at(header.directory_offset, wad.entries.data(), wad.entries.size());
-        } else {
-            // Size unknown: grow with the bytes that arrive, so a false count costs nothing.
-            std::int64_t offset = header.directory_offset;
-            while (static_cast<std::int64_t>(wad.entries.size()) < directory_bytes) {
-                const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(
-                    directory_chunk,
-                    directory_bytes - static_cast<std::int64_t>(wad.entries.size())));
-                const std::size_t have = wad.entries.size();
-                wad.entries.resize(have + want);
-                const std::size_t got = source.read_at(offset, wad.entries.data() + have, want);
-                if (got < want) {
-                    return too_many;
-                }
-                offset += static_cast<std::int64_t>(got);
-            }
+        } else if (!read_whole(source, header.directory_offset, directory_bytes, wad.entries)) {
+            return too_many;
         }
     } catch (const std::bad_alloc&) {
         return directory_allocation_failure(directory_bytes);

@@ -301,3 +301,61 @@ TEST(LoadLevel, AnyEntryNameServesAsTheMarker) {
 
 } // namespace
 } // namespace quon
+
+namespace quon {
+namespace {
+
+/// A device-like source: its size cannot be known before reading.
+class UnknownSizeSource final : public WadSource {
+  public:
+    explicit UnknownSizeSource(Bytes bytes) : memory_(std::move(bytes)) {}
+    std::size_t read_at(std::int64_t offset, std::uint8_t* dest, std::size_t size) override {
+        return memory_.read_at(offset, dest, size);
+    }
+    std::int64_t size() const override { return -1; }
+
+  private:
+    MemorySource memory_;
+};
+
+TEST(UnknownSize, FalseCountsAndLengthsAreCaughtWhileReading) {
+    const auto opener = [](Bytes bytes) -> SourceOpener {
+        return [bytes](const std::string&) -> Result<std::unique_ptr<WadSource>> {
+            return std::unique_ptr<WadSource>(std::make_unique<UnknownSizeSource>(bytes));
+        };
+    };
+    Bytes huge_directory = header(0x7FFFFFFF, 12);
+    huge_directory.resize(5000000, 1);
+    Bytes long_lump = test::wad_with_level(test::basic_level());
+    const std::size_t things_entry = long_lump.size() - 16;
+    build::Bytes length;
+    build::put_i32(length, 0x7FFFFFF0);
+    std::copy(length.begin(), length.end(),
+              long_lump.begin() + static_cast<long>(things_entry) + 4);
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        std::string err;
+        int status;
+    };
+    const Case cases[] = {
+        {"a good level", test::wad_with_level(test::basic_level()), "", 0},
+        {"directory count past the data", huge_directory,
+         "Error: DOOM.WAD claims 2147483647 directory entries, more than the file holds.\n"
+         "Type QUON /? for help.\n",
+         1},
+        {"lump length past the data", long_lump,
+         "Error: The THINGS lump of level E1M1 lies outside the file.\n", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StringSink out;
+        StringSink err;
+        const std::vector<std::string> args = {"quon"};
+        EXPECT_EQ(run_quon(args, out, err, opener(c.bytes)), c.status);
+        EXPECT_EQ(err.text(), c.err);
+    }
+}
+
+} // namespace
+} // namespace quon
