@@ -1,10 +1,24 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 
 namespace quon {
+
+/// Outside text (a file or level name) made safe for a one-line message or a PostScript
+/// comment: control bytes, which could end the line, become "?".
+inline std::string printable(std::string_view text) {
+    std::string safe(text);
+    for (char& c : safe) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            c = '?';
+        }
+    }
+    return safe;
+}
 
 enum class Stream { standard_output, standard_error };
 

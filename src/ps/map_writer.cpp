@@ -62,15 +62,6 @@ constexpr const char* prologue =
     "    grestore\n"
     "} def\n";
 
-/// Text for a PostScript comment: control bytes would end the comment line, so they
-/// become "?".
-void put_comment_text(OutputSink& out, std::string_view text) {
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        out.put_char(byte < 0x20 || byte == 0x7F ? '?' : c);
-    }
-}
-
 char level_name_char(const std::string& level_name, std::size_t index) {
     return index < level_name.size() ? level_name[index] : '?';
 }
@@ -79,11 +70,11 @@ void write_header(const MapOptions& options, OutputSink& out) {
     out.put("%!\n"
             "%\n"
             "%  Doom Map: ");
-    put_comment_text(out, to_upper_ascii(options.wad_file));
+    out.put(printable(to_upper_ascii(options.wad_file)));
     out.put(" Episode ");
-    put_comment_text(out, std::string(1, level_name_char(options.level_name, 1)));
+    out.put(printable(std::string(1, level_name_char(options.level_name, 1))));
     out.put(" Mission ");
-    put_comment_text(out, std::string(1, level_name_char(options.level_name, 3)));
+    out.put(printable(std::string(1, level_name_char(options.level_name, 3))));
     out.put("\n"
             "%  ------------------------------------------\n"
             "%  Created by QUON: The Vellograph, Version ");
@@ -163,19 +154,20 @@ PageFit fit_page(BlockmapHeader header) {
 
 std::optional<Failure> check_level(const LevelData& level, const std::string& level_name) {
     if (level.blockmap.size() < BlockmapHeader::size) {
-        return Failure{"Error: The BLOCKMAP lump of level " + level_name + " is too short.\n"};
+        return Failure{"Error: The BLOCKMAP lump of level " + printable(level_name) +
+                       " is too short.\n"};
     }
     const BlockmapHeader header(level.blockmap.data());
     if (header.columns() <= 0 || header.rows() <= 0) {
-        return Failure{"Error: The BLOCKMAP of level " + level_name + " has no area.\n"};
+        return Failure{"Error: The BLOCKMAP of level " + printable(level_name) + " has no area.\n"};
     }
     for (std::int32_t i = 0; i < level.linedef_count; ++i) {
         const Linedef line = level.linedef(i);
         for (const std::uint16_t vertex : {line.start_vertex(), line.end_vertex()}) {
             if (vertex >= level.vertex_count) {
-                return Failure{"Error: Linedef " + std::to_string(i) + " of level " + level_name +
-                               " names vertex " + std::to_string(vertex) + ", but the level has " +
-                               std::to_string(level.vertex_count) + ".\n"};
+                return Failure{"Error: Linedef " + std::to_string(i) + " of level " +
+                               printable(level_name) + " names vertex " + std::to_string(vertex) +
+                               ", but the level has " + std::to_string(level.vertex_count) + ".\n"};
             }
         }
     }

@@ -6,8 +6,8 @@ namespace quon {
 namespace {
 
 Failure outside_file(std::string_view lump_name, const std::string& level_name) {
-    return Failure{"Error: The " + std::string(lump_name) + " lump of level " + level_name +
-                   " lies outside the file.\n"};
+    return Failure{"Error: The " + std::string(lump_name) + " lump of level " +
+                   printable(level_name) + " lies outside the file.\n"};
 }
 
 Failure lump_allocation_failure(std::int64_t bytes) {
@@ -22,8 +22,8 @@ Result<LoadedLump> load_level_lump(WadDirectory& wad, std::int32_t level_index,
                                    const std::string& level_name) {
     const std::int32_t index = find_lump(wad, lump_name, level_index);
     if (index < 0) {
-        return Failure{"Error: Level " + level_name + " has no " + std::string(lump_name) +
-                       " lump.\n"};
+        return Failure{"Error: Level " + printable(level_name) + " has no " +
+                       std::string(lump_name) + " lump.\n"};
     }
     const DirEntry entry = wad.entry(index);
     const std::int64_t start = entry.start();
@@ -49,7 +49,7 @@ Result<LoadedLump> load_level_lump(WadDirectory& wad, std::int32_t level_index,
 Result<LevelData> load_level(WadDirectory& wad, const std::string& level_name) {
     const std::int32_t level_index = find_lump(wad, level_name, 0);
     if (level_index < 0) {
-        return Failure{"Unknown level: " + level_name + "\n"};
+        return Failure{"Unknown level: " + printable(level_name) + "\n"};
     }
     LevelData level;
     struct Load {

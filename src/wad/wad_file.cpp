@@ -46,7 +46,8 @@ class FileSource final : public WadSource {
 };
 
 std::string open_failure_text(const std::string& file_name, int error) {
-    return "Could not open " + to_upper_ascii(file_name) + ": " + std::strerror(error) + "\n";
+    return "Could not open " + printable(to_upper_ascii(file_name)) + ": " + std::strerror(error) +
+           "\n";
 }
 
 Failure directory_allocation_failure(std::int64_t bytes) {
@@ -131,7 +132,7 @@ Result<WadDirectory> open_wad(const std::string& file_name, const SourceOpener& 
     wad.handle = std::move(opened.value());
     wad.file_name = file_name;
     WadSource& source = *wad.handle;
-    const std::string upper_name = to_upper_ascii(file_name);
+    const std::string upper_name = printable(to_upper_ascii(file_name));
 
     std::uint8_t header_bytes[WadHeader::size];
     if (source.read_at(0, header_bytes, sizeof header_bytes) < sizeof header_bytes) {

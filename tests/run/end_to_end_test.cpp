@@ -1,5 +1,6 @@
 // Runs the built executable and compares its standard output, standard error and status.
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -56,7 +57,11 @@ class EndToEnd : public ::testing::Test {
 
     /// Runs quon in the test's folder; stdout_to replaces the captured standard output.
     Exec run(const std::vector<std::string>& args, const std::string& stdout_to = "") {
-        std::string command = "cd " + quoted(dir_.string()) + " && " + quoted(QUON_EXECUTABLE);
+        // QUON_TEST_WRAPPER runs quon under a tool, e.g. valgrind with --error-exitcode.
+        const char* wrapper = std::getenv("QUON_TEST_WRAPPER");
+        std::string command = "cd " + quoted(dir_.string()) + " && " +
+                              (wrapper != nullptr ? std::string(wrapper) + " " : "") +
+                              quoted(QUON_EXECUTABLE);
         for (const auto& arg : args) {
             command += " " + quoted(arg);
         }

@@ -223,6 +223,9 @@ TEST(LoadLevel, ReportsLevelsItCannotLoad) {
     const Case cases[] = {
         {"unknown level", wad_with_level(good), {"/L", "e9m9"}, "", "Unknown level: E9M9\n", 1},
         {"case matters", wad_with_level(good, "e1m1"), {}, "", "Unknown level: E1M1\n", 1},
+        // A name with control bytes still gives a one-line message.
+        {"control bytes", wad_with_level(good), {"/L", "e9\nm9\x1b[2J"}, "",
+         "Unknown level: E9?M9?[2J\n", 1},
         {"no THINGS lump",
          level_without("THINGS"),
          {},

@@ -1,0 +1,105 @@
+// Fuzz target over the whole run. The first two bytes choose the options, the rest is the
+// WAD file:
+//   byte 0, bits 0-7: /D, /S1, /S3, /S4, /MUL, /NO, /NM, /NS
+//   byte 1: bit 7 set gives /L with the name of directory entry (byte 1 & 0x7F) modulo
+//           the entry count; otherwise the default level E1M1.
+// Every input must end in one of the run's outcomes, checked here:
+//   status 0: a complete document ending in "showpage", or a complete listing; stderr empty;
+//   status 255: the one-line allocation message on stdout, nothing on stderr;
+//   other status: nothing on stdout, a one-line message on stderr (plus the help hint
+//   after an open failure).
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "run/options.h"
+
+namespace {
+
+/// Inputs past this size add no new paths, only time.
+constexpr std::size_t max_input = 1 << 20;
+
+void require(bool condition, const char* what, const std::string& out, const std::string& err,
+             int status) {
+    if (!condition) {
+        std::fprintf(stderr, "property broken: %s (status %d)\nstdout: %.300s\nstderr: %.300s\n",
+                     what, status, out.c_str(), err.c_str());
+        std::abort();
+    }
+}
+
+std::size_t lines(const std::string& text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+bool ends_with(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 2 || size > max_input) {
+        return 0;
+    }
+    const std::uint8_t option_bits = data[0];
+    const std::uint8_t level_choice = data[1];
+    const std::vector<std::uint8_t> wad(data + 2, data + size);
+    const quon::SourceOpener opener =
+        [&wad](const std::string&) -> quon::Result<std::unique_ptr<quon::WadSource>> {
+        return std::unique_ptr<quon::WadSource>(std::make_unique<quon::MemorySource>(wad));
+    };
+
+    std::vector<std::string> args = {"quon", "/W", "fuzz.wad"};
+    const char* const flags[] = {"/D", "/S1", "/S3", "/S4", "/MUL", "/NO", "/NM", "/NS"};
+    for (int bit = 0; bit < 8; ++bit) {
+        if (option_bits & (1 << bit)) {
+            args.push_back(flags[bit]);
+        }
+    }
+    if (level_choice & 0x80) {
+        auto directory = quon::open_wad("fuzz.wad", opener);
+        if (directory.ok() && directory.value().entry_count > 0) {
+            const auto index =
+                static_cast<std::int32_t>((level_choice & 0x7F) % directory.value().entry_count);
+            std::string name = directory.value().entry(index).name();
+            if (!name.empty()) {
+                args.push_back("/L");
+                args.push_back(name);
+            }
+        }
+    }
+
+    quon::StringSink out;
+    quon::StringSink err;
+    const int status = quon::run_quon(args, out, err, opener);
+    const std::string& out_text = out.text();
+    const std::string& err_text = err.text();
+    const bool listing = option_bits & 1;
+
+    if (status == 0) {
+        require(err_text.empty(), "success with a message", out_text, err_text, status);
+        if (listing) {
+            require(ends_with(out_text, "\n") && out_text.rfind("Item=", 0) == 0,
+                    "incomplete listing", out_text, err_text, status);
+        } else {
+            require(out_text.rfind("%!\n", 0) == 0 && ends_with(out_text, "\nshowpage\n"),
+                    "incomplete document", out_text, err_text, status);
+        }
+    } else if (status == 255) {
+        require(err_text.empty() && lines(out_text) == 1 && ends_with(out_text, " bytes\n") &&
+                    out_text.rfind("Error: Could not allocate ", 0) == 0,
+                "allocation failure not alone on stdout", out_text, err_text, status);
+    } else {
+        require(status == 1, "unexpected status", out_text, err_text, status);
+        require(out_text.empty(), "failure with output", out_text, err_text, status);
+        const bool with_hint = ends_with(err_text, "Type QUON /? for help.\n");
+        require(ends_with(err_text, "\n") && lines(err_text) == (with_hint ? 2u : 1u),
+                "failure message not one line", out_text, err_text, status);
+    }
+    return 0;
+}

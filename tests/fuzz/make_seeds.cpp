@@ -1,0 +1,73 @@
+// Writes the fuzzer's seed inputs: two option bytes, then a tiny WAD.
+//   make_seeds SAMPLE_WAD OUTPUT_DIR
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "support/test_wad.h"
+
+using namespace quon;
+using build::Bytes;
+
+namespace {
+
+void write_seed(const std::string& dir, const std::string& name, std::uint8_t options,
+                std::uint8_t level, const Bytes& wad) {
+    std::ofstream out(dir + "/" + name, std::ios::binary);
+    out.put(static_cast<char>(options));
+    out.put(static_cast<char>(level));
+    out.write(reinterpret_cast<const char*>(wad.data()), static_cast<std::streamsize>(wad.size()));
+}
+
+constexpr std::uint8_t listing = 0x01, all_skills = 0x1E, no_objects = 0x20;
+constexpr std::uint8_t default_level = 0x00, first_entry = 0x80;
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: make_seeds SAMPLE_WAD OUTPUT_DIR\n");
+        return 2;
+    }
+    const std::string dir = argv[2];
+    std::ifstream sample_file(argv[1], std::ios::binary);
+    const Bytes sample{std::istreambuf_iterator<char>(sample_file), {}};
+    write_seed(dir, "sample-things", all_skills, default_level, sample);
+    write_seed(dir, "sample-listing", listing, default_level, sample);
+    write_seed(dir, "sample-walls", 0, first_entry, sample);
+
+    build::Level level = test::basic_level();
+    write_seed(dir, "basic", all_skills, first_entry, test::wad_with_level(level));
+
+    build::Level things = test::basic_level();
+    std::vector<build::ThingRec> records;
+    for (int type : {1, 2, 3, 4, 11, 14, 7, 9, 16, 58, 3001, 3003, 5, 2023, 2049, 0, -1}) {
+        records.push_back({type, -type, type * 7, type, type & 0x1F});
+    }
+    things.things = build::things(records);
+    write_seed(dir, "things", all_skills | no_objects, default_level, test::wad_with_level(things));
+
+    build::Level walls = test::basic_level();
+    walls.vertexes = build::vertexes({{0, 0}, {64, 0}, {64, 64}});
+    walls.sidedefs = build::sidedefs({{0}, {1}, {7}});
+    walls.sectors = build::sectors({{0}, {9}});
+    walls.linedefs = build::linedefs(
+        {{0, 1, 0x21, 0}, {1, 2, 0x01, 1}, {2, 0, 0, 2}, {2, 2, 0, 0xFFFF}, {0, 1, 0, 1, 0}});
+    walls.blockmap = build::blockmap({-32768, 32767, 300, 2});
+    write_seed(dir, "walls", 0, first_entry, test::wad_with_level(walls));
+
+    build::Level bad_vertex = test::basic_level();
+    bad_vertex.linedefs = build::linedefs({{0, 9}});
+    write_seed(dir, "bad-vertex", 0, default_level, test::wad_with_level(bad_vertex));
+
+    const Bytes two_levels = build::WadBuilder()
+                                 .lump("E1M1", {})
+                                 .lump("THINGS", level.things)
+                                 .lump("LINEDEFS", level.linedefs)
+                                 .level("MAP01", level)
+                                 .build();
+    write_seed(dir, "two-levels", all_skills, first_entry, two_levels);
+    return 0;
+}
