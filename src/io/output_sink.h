@@ -93,6 +93,48 @@ class StringSink final : public OutputSink {
 
 /// Writes value as printf's "%d" at p and returns the end; p needs 20 free bytes.
 char* write_int(char* p, std::int64_t value);
+
+/// The two digits of every number from 0 to 99.
+inline constexpr char digit_pairs[] = "00010203040506070809101112131415161718192021222324"
+                                      "25262728293031323334353637383940414243444546474849"
+                                      "50515253545556575859606162636465666768697071727374"
+                                      "75767778798081828384858687888990919293949596979899";
+
+/// write_int for a 16-bit field (any value from -99,999 to 99,999): the hot path of the
+/// drawing passes. p needs 6 free bytes.
+inline char* write_short_int(char* p, int value) {
+    unsigned u = static_cast<unsigned>(value);
+    if (value < 0) {
+        *p++ = '-';
+        u = 0u - u;
+    }
+    const auto pair = [](char* at, unsigned two_digits) {
+        at[0] = digit_pairs[2 * two_digits];
+        at[1] = digit_pairs[2 * two_digits + 1];
+    };
+    if (u < 10) {
+        *p = static_cast<char>('0' + u);
+        return p + 1;
+    }
+    if (u < 100) {
+        pair(p, u);
+        return p + 2;
+    }
+    if (u < 1000) {
+        *p = static_cast<char>('0' + u / 100);
+        pair(p + 1, u % 100);
+        return p + 3;
+    }
+    if (u < 10000) {
+        pair(p, u / 100);
+        pair(p + 2, u % 100);
+        return p + 4;
+    }
+    *p = static_cast<char>('0' + u / 10000);
+    pair(p + 1, u / 100 % 100);
+    pair(p + 3, u % 100);
+    return p + 5;
+}
 /// value as printf's "%f".
 std::string format_fixed6(double value);
 

@@ -105,12 +105,12 @@ void write_things(const LevelData& level, const MapOptions& options, OutputSink&
         }
         *p++ = ' ';
         if (slot.group != Group::object) {
-            p = write_int(p, thing.angle());
+            p = write_short_int(p, thing.angle());
             *p++ = ' ';
         }
-        p = write_int(p, thing.x());
+        p = write_short_int(p, thing.x());
         *p++ = ' ';
-        p = write_int(p, thing.y());
+        p = write_short_int(p, thing.y());
         p = put_text(p, slot.group == Group::object ? " a\n" : " m\n");
         out.commit(p);
     }

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "map_writer.h"
 
@@ -19,37 +21,61 @@ bool faces_secret_sector(const LevelData& level, Linedef line) {
     return sector < level.sector_count && level.sector(sector).special() == Sector::secret_special;
 }
 
+/// A short fixed text copied in one fixed-size move; texts longer than the capacity
+/// (widths of levels far beyond the format's range) take the general path.
+class Piece {
+  public:
+    static constexpr std::size_t capacity = 32;
+    explicit Piece(std::string_view text) : text_(text), size_(text.size()) {
+        std::memcpy(padded_, text.data(), std::min(text.size(), capacity));
+    }
+    /// Writes the text at p (which has capacity bytes of room) and returns its end.
+    char* copy_to(char* p) const {
+        if (size_ <= capacity) {
+            std::memcpy(p, padded_, capacity);
+        } else {
+            std::memcpy(p, text_.data(), size_);
+        }
+        return p + size_;
+    }
+    std::size_t size() const { return size_; }
+
+  private:
+    std::string text_;
+    std::size_t size_;
+    char padded_[capacity] = {};
+};
+
 } // namespace
 
 void write_wall_lines(const LevelData& level, PageFit fit, OutputSink& out) {
     // A document has only two widths: format each once.
-    const std::string thick = format_fixed6(blocking_line_width / fit.scale) + " ";
-    const std::string thin = format_fixed6(ordinary_line_width / fit.scale) + " ";
-    constexpr std::string_view gray = ".8 l\n";
-    constexpr std::string_view black = "0 l\n";
-    const std::size_t longest_line = 4 * 7 + std::max(thick.size(), thin.size()) + gray.size();
+    const Piece thick(format_fixed6(blocking_line_width / fit.scale) + " ");
+    const Piece thin(format_fixed6(ordinary_line_width / fit.scale) + " ");
+    const Piece gray(".8 l\n");
+    const Piece black("0 l\n");
+    const std::size_t longest_line =
+        4 * 7 + std::max({Piece::capacity, thick.size(), thin.size()}) + Piece::capacity;
 
     for (std::int32_t i = 0; i < level.linedef_count; ++i) {
         const Linedef line = level.linedef(i);
         const Vertex end = level.vertex(line.end_vertex());
         const Vertex start = level.vertex(line.start_vertex());
-        const std::string& width = (line.flags() & Linedef::blocking) ? thick : thin;
-        const std::string_view shade =
+        const Piece& width = (line.flags() & Linedef::blocking) ? thick : thin;
+        const Piece& shade =
             (line.flags() & Linedef::secret) || faces_secret_sector(level, line) ? gray : black;
 
         char* p = out.reserve(longest_line);
-        p = write_int(p, end.x());
+        p = write_short_int(p, end.x());
         *p++ = ' ';
-        p = write_int(p, end.y());
+        p = write_short_int(p, end.y());
         *p++ = ' ';
-        p = write_int(p, start.x());
+        p = write_short_int(p, start.x());
         *p++ = ' ';
-        p = write_int(p, start.y());
+        p = write_short_int(p, start.y());
         *p++ = ' ';
-        std::memcpy(p, width.data(), width.size());
-        p += width.size();
-        std::memcpy(p, shade.data(), shade.size());
-        out.commit(p + shade.size());
+        p = width.copy_to(p);
+        out.commit(shade.copy_to(p));
     }
 }
 

@@ -55,7 +55,7 @@ Result<LevelData> load_level(WadDirectory& wad, const std::string& level_name) {
     struct Load {
         std::string_view name;
         std::size_t record_size;
-        std::vector<std::uint8_t>* bytes;
+        LumpBytes* bytes;
         std::int32_t* count;
     };
     const Load loads[] = {

@@ -55,9 +55,23 @@ class MemorySource final : public WadSource {
     std::vector<std::uint8_t> bytes_;
 };
 
+/// A lump's bytes in one block. Not cleared first: the read that fills it is checked.
+class LumpBytes {
+  public:
+    LumpBytes() = default;
+    explicit LumpBytes(std::size_t size)
+        : data_(std::make_unique_for_overwrite<std::uint8_t[]>(size)), size_(size) {}
+    const std::uint8_t* data() const { return data_.get(); }
+    std::uint8_t* data() { return data_.get(); }
+    std::size_t size() const { return size_; }
+
+  private:
+    std::unique_ptr<std::uint8_t[]> data_;
+    std::size_t size_ = 0;
+};
+
 /// Reads length bytes at offset into bytes; false when the source holds fewer.
-bool read_whole(WadSource& source, std::int64_t offset, std::int64_t length,
-                std::vector<std::uint8_t>& bytes);
+bool read_whole(WadSource& source, std::int64_t offset, std::int64_t length, LumpBytes& bytes);
 
 /// Opens the named WAD file for reading, or gives the open-failure report.
 using SourceOpener = std::function<Result<std::unique_ptr<WadSource>>(const std::string& name)>;
@@ -187,17 +201,17 @@ class BlockmapHeader {
 
 /// The six lumps a map is drawn from, each as its bytes and its count of whole records.
 struct LevelData {
-    std::vector<std::uint8_t> linedefs;
+    LumpBytes linedefs;
     std::int32_t linedef_count = 0;
-    std::vector<std::uint8_t> vertexes;
+    LumpBytes vertexes;
     std::int32_t vertex_count = 0;
-    std::vector<std::uint8_t> blockmap;
+    LumpBytes blockmap;
     std::int32_t blockmap_word_count = 0;
-    std::vector<std::uint8_t> sidedefs;
+    LumpBytes sidedefs;
     std::int32_t sidedef_count = 0;
-    std::vector<std::uint8_t> sectors;
+    LumpBytes sectors;
     std::int32_t sector_count = 0;
-    std::vector<std::uint8_t> things;
+    LumpBytes things;
     std::int32_t thing_count = 0;
 
     Linedef linedef(std::int32_t i) const { return Linedef(at(linedefs, i, Linedef::size)); }
@@ -207,7 +221,7 @@ struct LevelData {
     Thing thing(std::int32_t i) const { return Thing(at(things, i, Thing::size)); }
 
   private:
-    static const std::uint8_t* at(const std::vector<std::uint8_t>& lump, std::int32_t i,
+    static const std::uint8_t* at(const LumpBytes& lump, std::int32_t i,
                                   std::size_t record_size) {
         return lump.data() + static_cast<std::size_t>(i) * record_size;
     }
@@ -215,7 +229,7 @@ struct LevelData {
 
 /// A loaded lump: its bytes and the number of whole records in it.
 struct LoadedLump {
-    std::vector<std::uint8_t> bytes;
+    LumpBytes bytes;
     std::int32_t count = 0;
 };
 

@@ -91,16 +91,12 @@ Result<std::unique_ptr<WadSource>> open_file_source(const std::string& name) {
     return std::unique_ptr<WadSource>(std::make_unique<FileSource>(file, known));
 }
 
-bool read_whole(WadSource& source, std::int64_t offset, std::int64_t length,
-                std::vector<std::uint8_t>& bytes) {
-    if (source.size() >= 0) {
-        if (offset + length > source.size()) {
-            return false;
-        }
-        bytes.resize(static_cast<std::size_t>(length));
-        return source.read_at(offset, bytes.data(), bytes.size()) == bytes.size();
-    }
-    // Size unknown: grow with the bytes that arrive, so a false length costs no memory.
+namespace {
+
+/// Reads from a source of unknown size, growing with the bytes that arrive, so that a
+/// false length costs no memory; false when the source holds fewer bytes.
+bool read_growing(WadSource& source, std::int64_t offset, std::int64_t length,
+                  std::vector<std::uint8_t>& bytes) {
     bytes.clear();
     while (static_cast<std::int64_t>(bytes.size()) < length) {
         const auto have = static_cast<std::int64_t>(bytes.size());
@@ -113,6 +109,25 @@ bool read_whole(WadSource& source, std::int64_t offset, std::int64_t length,
         }
     }
     return true;
+}
+
+} // namespace
+
+bool read_whole(WadSource& source, std::int64_t offset, std::int64_t length, LumpBytes& bytes) {
+    if (source.size() < 0) {
+        std::vector<std::uint8_t> grown;
+        if (!read_growing(source, offset, length, grown)) {
+            return false;
+        }
+        bytes = LumpBytes(grown.size());
+        std::copy(grown.begin(), grown.end(), bytes.data());
+        return true;
+    }
+    if (offset + length > source.size()) {
+        return false;
+    }
+    bytes = LumpBytes(static_cast<std::size_t>(length));
+    return source.read_at(offset, bytes.data(), bytes.size()) == bytes.size();
 }
 
 std::string DirEntry::name() const {
@@ -164,7 +179,7 @@ Result<WadDirectory> open_wad(const std::string& file_name, const SourceOpener& 
             // Entries the file does not hold stay zero: empty names, start and length 0.
             wad.entries.assign(static_cast<std::size_t>(directory_bytes), 0);
             source.read_at(header.directory_offset, wad.entries.data(), wad.entries.size());
-        } else if (!read_whole(source, header.directory_offset, directory_bytes, wad.entries)) {
+        } else if (!read_growing(source, header.directory_offset, directory_bytes, wad.entries)) {
             return too_many;
         }
     } catch (const std::bad_alloc&) {

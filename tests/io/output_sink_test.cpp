@@ -79,3 +79,19 @@ TEST(OutputSink, LongTextCrossesTheBuffer) {
 
 } // namespace
 } // namespace quon
+
+namespace quon {
+namespace {
+
+TEST(OutputSink, ShortIntegersMatchPrintfForEverySixteenBitValue) {
+    char text[16];
+    char expected[16];
+    for (int value = -99999; value <= 99999; ++value) {
+        char* end = write_short_int(text, value);
+        std::snprintf(expected, sizeof expected, "%d", value);
+        ASSERT_EQ(std::string(text, end), expected) << value;
+    }
+}
+
+} // namespace
+} // namespace quon
