@@ -1,0 +1,295 @@
+// Benchmark: makes its own levels, runs quon on each and prints a table of wall time
+// against `cat` of the same document, instructions per byte (callgrind) and peak memory.
+//   quon_bench QUON [RUNS]
+// Needs valgrind for the instruction counts (the column shows "-" without it).
+// Not a test: it prints figures and passes no judgement.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "wad_builder.h"
+
+namespace fs = std::filesystem;
+using namespace quon::build;
+
+namespace {
+
+struct Run {
+    double seconds = 0;
+    long peak_kib = 0;
+    int status = -1;
+};
+
+/// Runs argv with standard output sent to out_path; times it and reads its peak memory.
+Run run_child(const std::vector<std::string>& argv, const std::string& out_path) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(out, 1);
+        dup2(null, 2);
+        std::vector<char*> args;
+        for (const auto& arg : argv) {
+            args.push_back(const_cast<char*>(arg.c_str()));
+        }
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    Run run;
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.peak_kib = usage.ru_maxrss;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+constexpr int monster_types[] = {7, 9, 16, 58, 3001, 3002, 3003, 3004, 3005, 3006};
+constexpr int start_types[] = {1, 2, 3, 4, 11, 14};
+constexpr int object_types[] = {5,    6,    8,    13,   17,   38,   39,   40,   2001,
+                                2002, 2003, 2004, 2005, 2006, 2007, 2008, 2010, 2011,
+                                2012, 2013, 2014, 2015, 2018, 2019, 2022, 2023, 2024,
+                                2025, 2026, 2045, 2046, 2047, 2048, 2049};
+
+/// A level of n vertexes, linedefs, sidedefs and things, with n / 16 sectors (at most
+/// 4,000), every tenth of them secret. Lines mix blocking, secret and plain flags; things
+/// cover every group and every presence bit.
+Level make_level(int n) {
+    std::vector<VertexRec> vertex_list;
+    std::vector<LinedefRec> line_list;
+    std::vector<SidedefRec> side_list;
+    std::vector<SectorRec> sector_list;
+    std::vector<ThingRec> thing_list;
+    const int sectors_wanted = std::clamp(n / 16, 1, 4000);
+    for (int i = 0; i < n; ++i) {
+        vertex_list.push_back({(i % 256) * 64 - 8192, (i / 256) * 64 - 8192});
+    }
+    constexpr int line_flags[] = {0x0001, 0x0004, 0x0020, 0x0021, 0x0000, 0x0081};
+    for (int i = 0; i < n; ++i) {
+        line_list.push_back(
+            {i, (i + 1) % n, line_flags[i % 6], i, (i % 3 == 0) ? 0xFFFF : (i + 1) % n});
+        side_list.push_back({i % sectors_wanted});
+    }
+    for (int i = 0; i < sectors_wanted; ++i) {
+        sector_list.push_back({i % 10 == 0 ? 9 : 0});
+    }
+    std::vector<int> types(std::begin(monster_types), std::end(monster_types));
+    types.insert(types.end(), std::begin(start_types), std::end(start_types));
+    types.insert(types.end(), std::begin(object_types), std::end(object_types));
+    constexpr int thing_flags[] = {0x07, 0x17, 0x01, 0x02, 0x04, 0x0C, 0x06};
+    for (int i = 0; i < n; ++i) {
+        thing_list.push_back({(i % 256) * 64 - 8160, (i / 256) * 64 - 8160, (i % 8) * 45,
+                              types[static_cast<std::size_t>(i) % types.size()],
+                              thing_flags[i % 7]});
+    }
+    Level level;
+    level.vertexes = vertexes(vertex_list);
+    level.linedefs = linedefs(line_list);
+    level.sidedefs = sidedefs(side_list);
+    level.sectors = sectors(sector_list);
+    level.things = things(thing_list);
+    level.blockmap = blockmap({-8192, -8192, 128, 128});
+    return level;
+}
+
+void write_bytes(const fs::path& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+/// A WAD of filler_bytes in other lumps with the level's lumps at its end, written in
+/// pieces so the benchmark itself needs little memory.
+void write_large_wad(const fs::path& path, const Level& level, std::int64_t filler_bytes) {
+    std::ofstream out(path, std::ios::binary);
+    constexpr std::int64_t piece = 16 << 20;
+    const std::int64_t pieces = filler_bytes / piece;
+    std::vector<std::pair<std::string, Bytes>> lumps = {{"E1M1", {}},
+                                                        {"LINEDEFS", level.linedefs},
+                                                        {"VERTEXES", level.vertexes},
+                                                        {"BLOCKMAP", level.blockmap},
+                                                        {"SIDEDEFS", level.sidedefs},
+                                                        {"SECTORS", level.sectors},
+                                                        {"THINGS", level.things}};
+    Bytes directory;
+    std::int64_t offset = 12;
+    const Bytes filler(static_cast<std::size_t>(piece), 0x5A);
+    Bytes header = {'P', 'W', 'A', 'D'};
+    put_i32(header, pieces + static_cast<std::int64_t>(lumps.size()));
+    std::int64_t level_bytes = 0;
+    for (const auto& lump : lumps) {
+        level_bytes += static_cast<std::int64_t>(lump.second.size());
+    }
+    put_i32(header, 12 + pieces * piece + level_bytes);
+    out.write(reinterpret_cast<const char*>(header.data()), 12);
+    for (std::int64_t i = 0; i < pieces; ++i) {
+        out.write(reinterpret_cast<const char*>(filler.data()), piece);
+        put_i32(directory, offset);
+        put_i32(directory, piece);
+        put_name(directory, "FILL" + std::to_string(i));
+        offset += piece;
+    }
+    for (const auto& lump : lumps) {
+        out.write(reinterpret_cast<const char*>(lump.second.data()),
+                  static_cast<std::streamsize>(lump.second.size()));
+        put_i32(directory, offset);
+        put_i32(directory, static_cast<std::int64_t>(lump.second.size()));
+        put_name(directory, lump.first);
+        offset += static_cast<std::int64_t>(lump.second.size());
+    }
+    out.write(reinterpret_cast<const char*>(directory.data()),
+              static_cast<std::streamsize>(directory.size()));
+}
+
+/// What quon must hold: the directory and the six lumps.
+std::int64_t level_bytes(const Level& level, std::int64_t directory_entries) {
+    return directory_entries * 16 +
+           static_cast<std::int64_t>(level.linedefs.size() + level.vertexes.size() +
+                                     level.blockmap.size() + level.sidedefs.size() +
+                                     level.sectors.size() + level.things.size());
+}
+
+/// Instructions quon executes for one run, from callgrind; -1 without valgrind.
+long long instructions(const std::vector<std::string>& quon_args, const fs::path& work) {
+    const fs::path out_file = work / "callgrind.out";
+    std::vector<std::string> args = {"valgrind", "--tool=callgrind",
+                                     "--callgrind-out-file=" + out_file.string()};
+    args.insert(args.end(), quon_args.begin(), quon_args.end());
+    fs::remove(out_file);
+    run_child(args, "/dev/null");
+    std::ifstream in(out_file);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("summary:", 0) == 0 || line.rfind("totals:", 0) == 0) {
+            return std::atoll(line.c_str() + line.find(':') + 1);
+        }
+    }
+    return -1;
+}
+
+/// Peak resident memory of one run, in KiB. Measured by /usr/bin/time, whose child is
+/// forked from a small process: a child forked from this benchmark would inherit its size.
+long peak_memory_kib(const std::vector<std::string>& quon_args, const fs::path& work) {
+    if (!fs::exists("/usr/bin/time")) {
+        return -1;
+    }
+    const fs::path report = work / "time.out";
+    std::vector<std::string> args = {"/usr/bin/time", "-f", "%M", "-o", report.string()};
+    args.insert(args.end(), quon_args.begin(), quon_args.end());
+    if (run_child(args, "/dev/null").status != 0) {
+        return -1;
+    }
+    std::ifstream in(report);
+    long kib = -1;
+    in >> kib;
+    return kib;
+}
+
+struct Case {
+    std::string name;
+    fs::path wad;
+    /// Linedefs and things.
+    std::int64_t records;
+    std::int64_t held_bytes;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: quon_bench QUON [RUNS]\n");
+        return 2;
+    }
+    const std::string quon = fs::absolute(argv[1]).string();
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 11;
+    const fs::path work = fs::temp_directory_path() / ("quon-bench-" + std::to_string(getpid()));
+    fs::create_directories(work);
+
+    std::vector<Case> cases;
+    const Level stress = make_level(65535);
+    write_bytes(work / "stress.wad", WadBuilder().level("E1M1", stress).build());
+    cases.push_back(
+        {"stress (65,535 of each)", work / "stress.wad", 2 * 65535, level_bytes(stress, 7)});
+    for (int n : {1024, 4096, 16384, 65535}) {
+        const Level level = make_level(n);
+        const std::string name = "scale-" + std::to_string(n);
+        write_bytes(work / (name + ".wad"), WadBuilder().level("E1M1", level).build());
+        cases.push_back({"series " + std::to_string(n), work / (name + ".wad"), 2 * std::int64_t{n},
+                         level_bytes(level, 7)});
+    }
+    const Level small = make_level(1024);
+    constexpr std::int64_t filler = 208LL << 20;
+    write_large_wad(work / "large.wad", small, filler);
+    cases.push_back({"200 MB WAD, small level", work / "large.wad", 2 * 1024,
+                     level_bytes(small, 7 + filler / (16 << 20))});
+
+    // What a run costs before it reads anything (the usage screen), in instructions: taken
+    // off for the per-record figure, which then shows how the cost grows.
+    const long long start_count = instructions({quon, "/?"}, work);
+
+    std::printf("quon benchmark: %d runs each (median), %u cores; a run that only starts "
+                "costs %lld instructions\n",
+                runs, static_cast<unsigned>(sysconf(_SC_NPROCESSORS_ONLN)), start_count);
+    std::printf("%-24s %9s %8s %7s %6s %9s %10s %10s %8s %8s %8s\n", "level", "doc bytes",
+                "quon ms", "cat ms", "ratio", "ns/record", "instr/byte", "instr/rec", "peak MB",
+                "held MB", "limit MB");
+    for (const Case& c : cases) {
+        const std::vector<std::string> quon_args = {quon,  "/W",  c.wad.string(), "/S1",
+                                                    "/S3", "/S4", "/MUL"};
+        const fs::path doc = work / "doc.ps";
+        const Run first = run_child(quon_args, doc.string());
+        if (first.status != 0) {
+            std::printf("%-24s quon failed with status %d\n", c.name.c_str(), first.status);
+            continue;
+        }
+        std::vector<double> quon_times, cat_times;
+        for (int i = 0; i < runs; ++i) {
+            quon_times.push_back(run_child(quon_args, "/dev/null").seconds);
+            cat_times.push_back(run_child({"cat", doc.string()}, "/dev/null").seconds);
+        }
+        const long peak_kib = peak_memory_kib(quon_args, work);
+        const double quon_s = median(quon_times);
+        const double cat_s = median(cat_times);
+        const auto doc_bytes = static_cast<double>(fs::file_size(doc));
+        const auto records = static_cast<double>(c.records);
+        const long long count = instructions(quon_args, work);
+        char per_byte[32] = "-";
+        char per_record[32] = "-";
+        if (count > 0) {
+            std::snprintf(per_byte, sizeof per_byte, "%.2f",
+                          static_cast<double>(count) / doc_bytes);
+            std::snprintf(per_record, sizeof per_record, "%.1f",
+                          static_cast<double>(count - std::max(0LL, start_count)) / records);
+        }
+        std::printf("%-24s %9.0f %8.2f %7.2f %6.2f %9.1f %10s %10s %8.2f %8.2f %8.2f\n",
+                    c.name.c_str(), doc_bytes, quon_s * 1e3, cat_s * 1e3, quon_s / cat_s,
+                    quon_s * 1e9 / records, per_byte, per_record, peak_kib / 1024.0,
+                    static_cast<double>(c.held_bytes) / 1048576.0,
+                    static_cast<double>(c.held_bytes) / 1048576.0 + 4.0);
+    }
+    if (std::getenv("QUON_BENCH_KEEP") != nullptr) {
+        std::printf("levels kept in %s\n", work.c_str());
+    } else {
+        fs::remove_all(work);
+    }
+    return 0;
+}
