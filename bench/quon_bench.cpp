@@ -239,7 +239,7 @@ int main(int argc, char** argv) {
     const Level small = make_level(1024);
     constexpr std::int64_t filler = 208LL << 20;
     write_large_wad(work / "large.wad", small, filler);
-    cases.push_back({"200 MB WAD, small level", work / "large.wad", 2 * 1024,
+    cases.push_back({"208 MB WAD, small level", work / "large.wad", 2 * 1024,
                      level_bytes(small, 7 + filler / (16 << 20))});
 
     // What a run costs before it reads anything (the usage screen), in instructions: taken
