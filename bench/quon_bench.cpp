@@ -101,14 +101,8 @@ Level make_level(int n) {
                               types[static_cast<std::size_t>(i) % types.size()],
                               thing_flags[i % 7]});
     }
-    Level level;
-    level.vertexes = vertexes(vertex_list);
-    level.linedefs = linedefs(line_list);
-    level.sidedefs = sidedefs(side_list);
-    level.sectors = sectors(sector_list);
-    level.things = things(thing_list);
-    level.blockmap = blockmap({-8192, -8192, 128, 128});
-    return level;
+    return level_from(vertex_list, line_list, side_list, sector_list, thing_list,
+                      {-8192, -8192, 128, 128});
 }
 
 void write_bytes(const fs::path& path, const Bytes& bytes) {

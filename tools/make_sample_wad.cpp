@@ -76,14 +76,7 @@ Level sample_level() {
         {1700, 450, 0, 2013, 0x06},   {200, 650, 0, 2048, 0x11},    {1400, 200, 0, 2006, 0x04},
         {700, 700, 0, 2035, 0x07},    {320, 700, 0, 2012, 0x00},
     };
-    Level level;
-    level.vertexes = vertexes(vertex_list);
-    level.linedefs = linedefs(line_list);
-    level.sidedefs = sidedefs(side_list);
-    level.sectors = sectors(sector_list);
-    level.things = things(thing_list);
-    level.blockmap = blockmap({-8, -8, 15, 7});
-    return level;
+    return level_from(vertex_list, line_list, side_list, sector_list, thing_list, {-8, -8, 15, 7});
 }
 
 } // namespace

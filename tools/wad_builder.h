@@ -167,6 +167,22 @@ struct Level {
     Bytes things;
 };
 
+/// The six lumps from their records.
+inline Level level_from(const std::vector<VertexRec>& vertex_records,
+                        const std::vector<LinedefRec>& linedef_records,
+                        const std::vector<SidedefRec>& sidedef_records,
+                        const std::vector<SectorRec>& sector_records,
+                        const std::vector<ThingRec>& thing_records, const BlockmapRec& header) {
+    Level level;
+    level.vertexes = vertexes(vertex_records);
+    level.linedefs = linedefs(linedef_records);
+    level.sidedefs = sidedefs(sidedef_records);
+    level.sectors = sectors(sector_records);
+    level.things = things(thing_records);
+    level.blockmap = blockmap(header);
+    return level;
+}
+
 /// Lumps in directory order; build() lays them out after the header and puts the
 /// directory at the end.
 class WadBuilder {
