@@ -82,6 +82,9 @@ Result<std::unique_ptr<WadSource>> open_file_source(const std::string& name) {
     if (file == nullptr) {
         return Failure{open_failure_text(name, errno != 0 ? errno : ENOENT)};
     }
+    // Unbuffered: each read takes just the bytes asked for, so nothing of the file but
+    // its header, directory and the level's lumps is read.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     std::error_code ec;
     const auto size = std::filesystem::is_regular_file(name, ec)
                           ? std::filesystem::file_size(name, ec)
