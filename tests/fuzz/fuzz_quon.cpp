@@ -7,7 +7,7 @@
 //   status 0: a complete document ending in "showpage", or a complete listing; stderr empty;
 //   status 255: the one-line allocation message on stdout, nothing on stderr;
 //   other status: nothing on stdout, a one-line message on stderr (plus the help hint
-//   after an open failure).
+//   after an open failure), or the usage screen.
 
 #include <algorithm>
 #include <cstdint>
@@ -98,8 +98,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         require(status == 1, "unexpected status", out_text, err_text, status);
         require(out_text.empty(), "failure with output", out_text, err_text, status);
+        // A directory entry named "/?" taken by /L is also tested as /?: the usage screen.
+        const bool usage = err_text.rfind("\nQUON: The Vellograph", 0) == 0;
         const bool with_hint = ends_with(err_text, "Type QUON /? for help.\n");
-        require(ends_with(err_text, "\n") && lines(err_text) == (with_hint ? 2u : 1u),
+        require(usage || (ends_with(err_text, "\n") && lines(err_text) == (with_hint ? 2u : 1u)),
                 "failure message not one line", out_text, err_text, status);
     }
     return 0;
