@@ -9,13 +9,15 @@ namespace quon {
 
 /// Outside text (a file or level name) made safe for a one-line message or a PostScript
 /// comment: control bytes, which could end the line, become "?".
+inline char printable_char(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F ? '?' : c;
+}
+
 inline std::string printable(std::string_view text) {
     std::string safe(text);
     for (char& c : safe) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            c = '?';
-        }
+        c = printable_char(c);
     }
     return safe;
 }

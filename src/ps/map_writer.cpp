@@ -72,9 +72,9 @@ void write_header(const MapOptions& options, OutputSink& out) {
             "%  Doom Map: ");
     out.put(printable(to_upper_ascii(options.wad_file)));
     out.put(" Episode ");
-    out.put(printable(std::string(1, level_name_char(options.level_name, 1))));
+    out.put_char(printable_char(level_name_char(options.level_name, 1)));
     out.put(" Mission ");
-    out.put(printable(std::string(1, level_name_char(options.level_name, 3))));
+    out.put_char(printable_char(level_name_char(options.level_name, 3)));
     out.put("\n"
             "%  ------------------------------------------\n"
             "%  Created by QUON: The Vellograph, Version ");
@@ -138,20 +138,8 @@ void write_page_setup(BlockmapHeader header, PageFit fit, OutputSink& out) {
             "\n");
 }
 
-} // namespace
-
-PageFit fit_page(BlockmapHeader header) {
-    // 32-bit extents: columns and rows up to 32767 stay exact.
-    const double width = static_cast<std::int32_t>(header.columns()) * map_units_per_block;
-    const double height = static_cast<std::int32_t>(header.rows()) * map_units_per_block;
-    const double turned_scale = std::min(printable_height / width, printable_width / height);
-    const double upright_scale = std::min(printable_width / width, printable_height / height);
-    if (upright_scale > turned_scale) {
-        return PageFit{upright_scale, false};
-    }
-    return PageFit{turned_scale, true};
-}
-
+/// Checks what the drawing passes rely on: a BLOCKMAP header with an area, and vertex
+/// indexes within the level.
 std::optional<Failure> check_level(const LevelData& level, const std::string& level_name) {
     if (level.blockmap.size() < BlockmapHeader::size) {
         return Failure{"Error: The BLOCKMAP lump of level " + printable(level_name) +
@@ -172,6 +160,20 @@ std::optional<Failure> check_level(const LevelData& level, const std::string& le
         }
     }
     return std::nullopt;
+}
+
+} // namespace
+
+PageFit fit_page(BlockmapHeader header) {
+    // 32-bit extents: columns and rows up to 32767 stay exact.
+    const double width = static_cast<std::int32_t>(header.columns()) * map_units_per_block;
+    const double height = static_cast<std::int32_t>(header.rows()) * map_units_per_block;
+    const double turned_scale = std::min(printable_height / width, printable_width / height);
+    const double upright_scale = std::min(printable_width / width, printable_height / height);
+    if (upright_scale > turned_scale) {
+        return PageFit{upright_scale, false};
+    }
+    return PageFit{turned_scale, true};
 }
 
 std::optional<Failure> write_map(WadDirectory& wad, const MapOptions& options, OutputSink& out) {

@@ -23,11 +23,8 @@ PageFit fit_page(BlockmapHeader header);
 /// Loads the level and writes the whole document; nothing is written when it fails.
 std::optional<Failure> write_map(WadDirectory& wad, const MapOptions& options, OutputSink& out);
 
-/// Checks what the drawing passes rely on: a BLOCKMAP header with an area, and vertex
-/// indexes within the level.
-std::optional<Failure> check_level(const LevelData& level, const std::string& level_name);
-
-/// One "l" call per linedef; the level must have passed check_level.
+/// One "l" call per linedef; every vertex index must be within the level (write_map
+/// checks them before the document begins).
 void write_wall_lines(const LevelData& level, PageFit fit, OutputSink& out);
 
 /// One "m" or "a" call per selected thing of a drawn group.

@@ -103,8 +103,6 @@ class DirEntry {
 /// The directory in memory with the open file it came from.
 struct WadDirectory {
     std::unique_ptr<WadSource> handle;
-    /// The file name as typed, for messages.
-    std::string file_name;
     /// The directory's entries in their 16-byte file layout.
     std::vector<std::uint8_t> entries;
     std::int32_t entry_count = 0;
@@ -221,8 +219,7 @@ struct LevelData {
     Thing thing(std::int32_t i) const { return Thing(at(things, i, Thing::size)); }
 
   private:
-    static const std::uint8_t* at(const LumpBytes& lump, std::int32_t i,
-                                  std::size_t record_size) {
+    static const std::uint8_t* at(const LumpBytes& lump, std::int32_t i, std::size_t record_size) {
         return lump.data() + static_cast<std::size_t>(i) * record_size;
     }
 };

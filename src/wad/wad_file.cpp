@@ -148,7 +148,6 @@ Result<WadDirectory> open_wad(const std::string& file_name, const SourceOpener& 
     }
     WadDirectory wad;
     wad.handle = std::move(opened.value());
-    wad.file_name = file_name;
     WadSource& source = *wad.handle;
     const std::string upper_name = printable(to_upper_ascii(file_name));
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "run/options.h"
+#include "support/test_wad.h"
 
 namespace {
 
@@ -49,11 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::uint8_t option_bits = data[0];
     const std::uint8_t level_choice = data[1];
-    const std::vector<std::uint8_t> wad(data + 2, data + size);
     const quon::SourceOpener opener =
-        [&wad](const std::string&) -> quon::Result<std::unique_ptr<quon::WadSource>> {
-        return std::unique_ptr<quon::WadSource>(std::make_unique<quon::MemorySource>(wad));
-    };
+        quon::test::memory_opener(std::vector<std::uint8_t>(data + 2, data + size));
 
     std::vector<std::string> args = {"quon", "/W", "fuzz.wad"};
     const char* const flags[] = {"/D", "/S1", "/S3", "/S4", "/MUL", "/NO", "/NM", "/NS"};
