@@ -1,6 +1,8 @@
 #include "map_writer.h"
 
-#include "../run/credits.h"
+#include <algorithm>
+
+#include "../io/credits.h"
 
 namespace quon {
 namespace {
@@ -114,7 +116,7 @@ void write_header(const MapOptions& options, OutputSink& out) {
     out.put("%\n");
 }
 
-void write_page_setup(BlockmapHeader header, PageFit fit, OutputSink& out) {
+void write_page_setup(MapExtent extent, PageFit fit, OutputSink& out) {
     out.put("currentscreen 3 1 roll pop pop 120 45 3 -1 roll setscreen\n"
             "newpath\n"
             "1 setlinecap\n");
@@ -129,45 +131,20 @@ void write_page_setup(BlockmapHeader header, PageFit fit, OutputSink& out) {
     out.put_char(' ');
     out.put_fixed6(fit.scale);
     out.put(" scale\n");
-    out.put_int(-static_cast<std::int64_t>(header.origin_x()));
+    out.put_int(-static_cast<std::int64_t>(extent.origin_x));
     out.put_char(' ');
-    out.put_int(-static_cast<std::int64_t>(header.origin_y()));
+    out.put_int(-static_cast<std::int64_t>(extent.origin_y));
     out.put(" translate\n");
     out.put_fixed6(ordinary_line_width / fit.scale);
     out.put(" setlinewidth\n"
             "\n");
 }
 
-/// Checks what the drawing passes rely on: a BLOCKMAP header with an area, and vertex
-/// indexes within the level.
-std::optional<Failure> check_level(const LevelData& level, const std::string& level_name) {
-    if (level.blockmap.size() < BlockmapHeader::size) {
-        return Failure{"Error: The BLOCKMAP lump of level " + printable(level_name) +
-                       " is too short.\n"};
-    }
-    const BlockmapHeader header(level.blockmap.data());
-    if (header.columns() <= 0 || header.rows() <= 0) {
-        return Failure{"Error: The BLOCKMAP of level " + printable(level_name) + " has no area.\n"};
-    }
-    for (std::int32_t i = 0; i < level.linedef_count; ++i) {
-        const Linedef line = level.linedef(i);
-        for (const std::uint16_t vertex : {line.start_vertex(), line.end_vertex()}) {
-            if (vertex >= level.vertex_count) {
-                return Failure{"Error: Linedef " + std::to_string(i) + " of level " +
-                               printable(level_name) + " names vertex " + std::to_string(vertex) +
-                               ", but the level has " + std::to_string(level.vertex_count) + ".\n"};
-            }
-        }
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
-PageFit fit_page(BlockmapHeader header) {
-    // 32-bit extents: columns and rows up to 32767 stay exact.
-    const double width = static_cast<std::int32_t>(header.columns()) * map_units_per_block;
-    const double height = static_cast<std::int32_t>(header.rows()) * map_units_per_block;
+PageFit fit_page(MapExtent extent) {
+    const double width = static_cast<double>(extent.columns) * map_units_per_block;
+    const double height = static_cast<double>(extent.rows) * map_units_per_block;
     const double turned_scale = std::min(printable_height / width, printable_width / height);
     const double upright_scale = std::min(printable_width / width, printable_height / height);
     if (upright_scale > turned_scale) {
@@ -176,24 +153,14 @@ PageFit fit_page(BlockmapHeader header) {
     return PageFit{turned_scale, true};
 }
 
-std::optional<Failure> write_map(WadDirectory& wad, const MapOptions& options, OutputSink& out) {
-    auto loaded = load_level(wad, options.level_name);
-    if (!loaded.ok()) {
-        return loaded.failure();
-    }
-    const LevelData& level = loaded.value();
-    if (auto failure = check_level(level, options.level_name)) {
-        return failure;
-    }
-    const BlockmapHeader header(level.blockmap.data());
-    const PageFit fit = fit_page(header);
+void write_map(const MapLevel& level, const MapOptions& options, OutputSink& out) {
+    const PageFit fit = fit_page(level.extent);
     write_header(options, out);
-    write_page_setup(header, fit, out);
+    write_page_setup(level.extent, fit, out);
     out.put(prologue);
     write_wall_lines(level, fit, out);
     write_things(level, options, out);
     out.put("showpage\n");
-    return std::nullopt;
 }
 
 } // namespace quon

@@ -1,11 +1,8 @@
 #pragma once
 
-#include <optional>
-
-#include "../io/failure.h"
+#include "../io/map_options.h"
 #include "../io/output_sink.h"
-#include "../run/options.h"
-#include "../wad/wad.h"
+#include "../wad/map_level.h"
 
 namespace quon {
 
@@ -17,17 +14,16 @@ struct PageFit {
     bool turned = false;
 };
 
-/// Fits the blockmap's extent to the printable area; columns and rows must be positive.
-PageFit fit_page(BlockmapHeader header);
+/// Fits the level's extent to the printable area; columns and rows must be positive.
+PageFit fit_page(MapExtent extent);
 
-/// Loads the level and writes the whole document; nothing is written when it fails.
-std::optional<Failure> write_map(WadDirectory& wad, const MapOptions& options, OutputSink& out);
+/// Writes the whole document of a level that has been read.
+void write_map(const MapLevel& level, const MapOptions& options, OutputSink& out);
 
-/// One "l" call per linedef; every vertex index must be within the level (write_map
-/// checks them before the document begins).
-void write_wall_lines(const LevelData& level, PageFit fit, OutputSink& out);
+/// One "l" call per wall line.
+void write_wall_lines(const MapLevel& level, PageFit fit, OutputSink& out);
 
 /// One "m" or "a" call per selected thing of a drawn group.
-void write_things(const LevelData& level, const MapOptions& options, OutputSink& out);
+void write_things(const MapLevel& level, const MapOptions& options, OutputSink& out);
 
 } // namespace quon

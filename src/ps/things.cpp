@@ -61,16 +61,9 @@ constexpr std::array<Slot, type_limit> make_slots() {
 
 constexpr std::array<Slot, type_limit> slots = make_slots();
 
-constexpr std::uint16_t skills_1_2_bit = 0x0001;
-constexpr std::uint16_t skill_3_bit = 0x0002;
-constexpr std::uint16_t skills_4_5_bit = 0x0004;
-constexpr std::uint16_t multi_player_bit = 0x0010;
-
-bool is_selected(std::uint16_t flags, const MapOptions& options) {
-    const bool at_skill = ((flags & skills_1_2_bit) && options.skills_1_2) ||
-                          ((flags & skill_3_bit) && options.skill_3) ||
-                          ((flags & skills_4_5_bit) && options.skills_4_5);
-    return at_skill && (options.multi_player || !(flags & multi_player_bit));
+/// Present at a chosen skill, and in single player or, with /MUL, in a multi-player mode.
+bool is_selected(std::uint8_t bits, std::uint8_t skills, std::uint8_t modes) {
+    return (bits & skills) != 0 && (bits & modes) != 0;
 }
 
 char* put_text(char* p, std::string_view text) {
@@ -80,14 +73,18 @@ char* put_text(char* p, std::string_view text) {
 
 } // namespace
 
-void write_things(const LevelData& level, const MapOptions& options, OutputSink& out) {
+void write_things(const MapLevel& level, const MapOptions& options, OutputSink& out) {
     constexpr std::size_t longest_line = 8 + 4 + 3 * 7 + 3;
-    for (std::int32_t i = 0; i < level.thing_count; ++i) {
-        const Thing thing = level.thing(i);
-        if (!is_selected(thing.flags(), options)) {
+    const auto skills = static_cast<std::uint8_t>((options.skills_1_2 ? presence::skills_1_2 : 0) |
+                                                  (options.skill_3 ? presence::skill_3 : 0) |
+                                                  (options.skills_4_5 ? presence::skills_4_5 : 0));
+    const auto modes = static_cast<std::uint8_t>(
+        presence::single_player | (options.multi_player ? presence::multi_player : 0));
+    for (const MapThing& thing : level.things) {
+        if (!is_selected(thing.presence, skills, modes)) {
             continue;
         }
-        const int type = thing.type();
+        const std::int32_t type = thing.type;
         if (type < 0 || type >= type_limit) {
             continue;
         }
@@ -105,12 +102,12 @@ void write_things(const LevelData& level, const MapOptions& options, OutputSink&
         }
         *p++ = ' ';
         if (slot.group != Group::object) {
-            p = write_short_int(p, thing.angle());
+            p = write_short_int(p, thing.angle);
             *p++ = ' ';
         }
-        p = write_short_int(p, thing.x());
+        p = write_short_int(p, thing.x);
         *p++ = ' ';
-        p = write_short_int(p, thing.y());
+        p = write_short_int(p, thing.y);
         p = put_text(p, slot.group == Group::object ? " a\n" : " m\n");
         out.commit(p);
     }

@@ -10,17 +10,6 @@ namespace {
 constexpr double blocking_line_width = 1.2;
 constexpr float ordinary_line_width = 0.5f;
 
-/// Whether the line's front side faces a secret sector. A side or sector index out of
-/// range (damaged levels) counts as no secret sector.
-bool faces_secret_sector(const LevelData& level, Linedef line) {
-    const std::uint16_t side = line.front_side();
-    if (side >= level.sidedef_count) {
-        return false;
-    }
-    const std::uint16_t sector = level.sidedef(side).sector();
-    return sector < level.sector_count && level.sector(sector).special() == Sector::secret_special;
-}
-
 /// A short fixed text copied in one fixed-size move; texts longer than the capacity
 /// (widths of levels far beyond the format's range) take the general path.
 class Piece {
@@ -48,7 +37,7 @@ class Piece {
 
 } // namespace
 
-void write_wall_lines(const LevelData& level, PageFit fit, OutputSink& out) {
+void write_wall_lines(const MapLevel& level, PageFit fit, OutputSink& out) {
     // A document has only two widths: format each once.
     const Piece thick(format_fixed6(blocking_line_width / fit.scale) + " ");
     const Piece thin(format_fixed6(ordinary_line_width / fit.scale) + " ");
@@ -57,22 +46,18 @@ void write_wall_lines(const LevelData& level, PageFit fit, OutputSink& out) {
     const std::size_t longest_line =
         4 * 7 + std::max({Piece::capacity, thick.size(), thin.size()}) + Piece::capacity;
 
-    for (std::int32_t i = 0; i < level.linedef_count; ++i) {
-        const Linedef line = level.linedef(i);
-        const Vertex end = level.vertex(line.end_vertex());
-        const Vertex start = level.vertex(line.start_vertex());
-        const Piece& width = (line.flags() & Linedef::blocking) ? thick : thin;
-        const Piece& shade =
-            (line.flags() & Linedef::secret) || faces_secret_sector(level, line) ? gray : black;
+    for (const MapLine& line : level.lines) {
+        const Piece& width = line.blocking ? thick : thin;
+        const Piece& shade = line.secret ? gray : black;
 
         char* p = out.reserve(longest_line);
-        p = write_short_int(p, end.x());
+        p = write_short_int(p, line.end_x);
         *p++ = ' ';
-        p = write_short_int(p, end.y());
+        p = write_short_int(p, line.end_y);
         *p++ = ' ';
-        p = write_short_int(p, start.x());
+        p = write_short_int(p, line.start_x);
         *p++ = ' ';
-        p = write_short_int(p, start.y());
+        p = write_short_int(p, line.start_y);
         *p++ = ' ';
         p = width.copy_to(p);
         out.commit(shade.copy_to(p));

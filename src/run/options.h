@@ -4,28 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "../io/map_options.h"
 #include "../io/output_sink.h"
 #include "../wad/wad.h"
 
 namespace quon {
-
-inline constexpr const char* version_text = "RQX 1.3a";
-
-/// The option state of one run.
-struct MapOptions {
-    std::string wad_file = "doom.wad";
-    /// Upper-cased when given.
-    std::string level_name = "E1M1";
-    bool draw_objects = true;
-    bool draw_monsters = true;
-    bool draw_player_starts = true;
-    bool skills_1_2 = false;
-    bool skill_3 = false;
-    bool skills_4_5 = false;
-    bool multi_player = false;
-    bool directory_listing = false;
-    bool show_help = false;
-};
 
 /// Reads the arguments (the first, the program's name, is skipped); never fails.
 MapOptions parse_command_line(std::span<const std::string> args);

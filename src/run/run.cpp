@@ -48,9 +48,11 @@ int run_quon(std::span<const std::string> args, OutputSink& out, OutputSink& err
         list_directory(wad, out);
         return finish_output(out, err);
     }
-    if (auto failure = write_map(wad, options, out)) {
-        return report(*failure, out, err);
+    auto level = read_level(wad, options.level_name);
+    if (!level.ok()) {
+        return report(level.failure(), out, err);
     }
+    write_map(level.value(), options, out);
     return finish_output(out, err);
 }
 

@@ -1,4 +1,4 @@
-#include "credits.h"
+#include "../io/credits.h"
 #include "options.h"
 
 namespace quon {

@@ -1,13 +1,35 @@
+#include <algorithm>
+#include <array>
+#include <limits>
 #include <new>
 
-#include "wad.h"
+#include "map_level.h"
 
 namespace quon {
 namespace {
 
+/// Names of the lumps that make up a level after its marker, in Doom, Hexen and the
+/// console formats.
+constexpr std::string_view level_lump_names[] = {
+    "THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES", "SEGS",  "SSECTORS", "NODES",  "SECTORS",
+    "REJECT", "BLOCKMAP", "BEHAVIOR", "SCRIPTS",  "LEAFS", "LIGHTS",   "MACROS",
+};
+/// Lumps only the Doom 64 and PlayStation formats have.
+constexpr std::string_view console_lump_names[] = {"LEAFS", "LIGHTS", "MACROS"};
+
+bool is_level_lump(const WadDirectory& wad, std::int32_t index) {
+    return std::any_of(std::begin(level_lump_names), std::end(level_lump_names),
+                       [&](std::string_view name) { return entry_has_name(wad, index, name); });
+}
+
 Failure outside_file(std::string_view lump_name, const std::string& level_name) {
     return Failure{"Error: The " + std::string(lump_name) + " lump of level " +
                    printable(level_name) + " lies outside the file.\n"};
+}
+
+Failure no_lump(std::string_view lump_name, const std::string& level_name) {
+    return Failure{"Error: Level " + printable(level_name) + " has no " + std::string(lump_name) +
+                   " lump.\n"};
 }
 
 Failure lump_allocation_failure(std::int64_t bytes) {
@@ -15,66 +37,353 @@ Failure lump_allocation_failure(std::int64_t bytes) {
                    Stream::standard_output, 255};
 }
 
-} // namespace
+/// A found lump of the level: its directory index and its name for messages.
+struct LumpRef {
+    std::int32_t index = -1;
+    std::string_view name;
+};
 
-Result<LoadedLump> load_level_lump(WadDirectory& wad, std::int32_t level_index,
-                                   std::string_view lump_name, std::size_t record_size,
-                                   const std::string& level_name) {
-    const std::int32_t index = find_lump(wad, lump_name, level_index);
-    if (index < 0) {
-        return Failure{"Error: Level " + printable(level_name) + " has no " +
-                       std::string(lump_name) + " lump.\n"};
-    }
-    const DirEntry entry = wad.entry(index);
+/// Checks that the lump's bytes lie within the file, where its size is known; a source of
+/// unknown size is checked as it is read.
+std::optional<Failure> check_lump(const WadDirectory& wad, LumpRef lump,
+                                  const std::string& level_name) {
+    const DirEntry entry = wad.entry(lump.index);
     const std::int64_t start = entry.start();
     const std::int64_t length = entry.length();
-    if (start < 0 || length < 0) {
-        return outside_file(lump_name, level_name);
+    const std::int64_t size = wad.handle->size();
+    if (start < 0 || length < 0 || (size >= 0 && start + length > size)) {
+        return outside_file(lump.name, level_name);
     }
+    return std::nullopt;
+}
+
+/// Reads the lump, or its first max_bytes; an empty lump takes no memory.
+Result<LumpBytes> read_lump(WadDirectory& wad, LumpRef lump, const std::string& level_name,
+                            std::int64_t max_bytes = std::numeric_limits<std::int64_t>::max()) {
+    const DirEntry entry = wad.entry(lump.index);
+    const std::int64_t length = std::min<std::int64_t>(entry.length(), max_bytes);
+    LumpBytes bytes;
     if (length == 0) {
-        return lump_allocation_failure(0);
+        return bytes;
     }
-    LoadedLump lump;
     try {
-        if (!read_whole(*wad.handle, start, length, lump.bytes)) {
-            return outside_file(lump_name, level_name);
+        if (!read_whole(*wad.handle, entry.start(), length, bytes)) {
+            return outside_file(lump.name, level_name);
         }
     } catch (const std::bad_alloc&) {
         return lump_allocation_failure(length);
     }
-    lump.count = static_cast<std::int32_t>(length / static_cast<std::int64_t>(record_size));
-    return lump;
+    return bytes;
 }
 
-Result<LevelData> load_level(WadDirectory& wad, const std::string& level_name) {
-    const std::int32_t level_index = find_lump(wad, level_name, 0);
-    if (level_index < 0) {
-        return Failure{"Unknown level: " + printable(level_name) + "\n"};
+std::int32_t record_count(const LumpBytes& bytes, std::size_t record_size) {
+    return static_cast<std::int32_t>(bytes.size() / record_size);
+}
+
+std::span<const std::uint8_t> view(const LumpBytes& bytes) {
+    return {bytes.data(), bytes.size()};
+}
+
+/// What sets Doom format and Hexen format apart, for the reader they share.
+struct DoomFormat {
+    using Line = Linedef;
+    using Item = Thing;
+    static bool secret_sector(std::int16_t special) {
+        // 9 in vanilla Doom; Boom's generalised specials mark a secret with bit 7.
+        return special == 9 || (static_cast<std::uint16_t>(special) & 0x0080) != 0;
     }
-    LevelData level;
-    struct Load {
-        std::string_view name;
-        std::size_t record_size;
-        LumpBytes* bytes;
-        std::int32_t* count;
-    };
-    const Load loads[] = {
-        {"LINEDEFS", Linedef::size, &level.linedefs, &level.linedef_count},
-        {"VERTEXES", Vertex::size, &level.vertexes, &level.vertex_count},
-        {"BLOCKMAP", 2, &level.blockmap, &level.blockmap_word_count},
-        {"SIDEDEFS", Sidedef::size, &level.sidedefs, &level.sidedef_count},
-        {"SECTORS", Sector::size, &level.sectors, &level.sector_count},
-        {"THINGS", Thing::size, &level.things, &level.thing_count},
-    };
-    for (const Load& load : loads) {
-        auto lump = load_level_lump(wad, level_index, load.name, load.record_size, level_name);
-        if (!lump.ok()) {
-            return lump.failure();
+    static std::uint8_t thing_presence(std::uint16_t flags) {
+        // Bit 4 keeps a thing out of single player; every thing is in multi-player.
+        auto bits = static_cast<std::uint8_t>(flags & 0x0007);
+        bits |= presence::multi_player;
+        if ((flags & 0x0010) == 0) {
+            bits |= presence::single_player;
         }
-        *load.bytes = std::move(lump.value().bytes);
-        *load.count = lump.value().count;
+        return bits;
+    }
+};
+
+struct HexenFormat {
+    using Line = HexenLinedef;
+    using Item = HexenThing;
+    static bool secret_sector(std::int16_t special) {
+        return (static_cast<std::uint16_t>(special) & 0x0400) != 0;
+    }
+    static std::uint8_t thing_presence(std::uint16_t flags) {
+        auto bits = static_cast<std::uint8_t>(flags & 0x0007);
+        if ((flags & 0x0100) != 0) {
+            bits |= presence::single_player;
+        }
+        if ((flags & 0x0600) != 0) {
+            bits |= presence::multi_player;
+        }
+        return bits;
+    }
+};
+
+/// Reads a binary level, one lump at a time: each is turned into what the writer draws
+/// and released before the next, so memory stays near the largest lump.
+template <class Format>
+Result<MapLevel> read_binary_level(WadDirectory& wad, const LevelEntries& entries,
+                                   const std::string& level_name) {
+    enum { linedefs, vertexes, blockmap, sidedefs, sectors, things, lump_kinds };
+    std::array<LumpRef, lump_kinds> lumps = {{{-1, "LINEDEFS"},
+                                              {-1, "VERTEXES"},
+                                              {-1, "BLOCKMAP"},
+                                              {-1, "SIDEDEFS"},
+                                              {-1, "SECTORS"},
+                                              {-1, "THINGS"}}};
+    for (LumpRef& lump : lumps) {
+        lump.index = entries.find(wad, lump.name);
+        if (lump.index < 0) {
+            if (&lump == &lumps[blockmap]) {
+                continue; // the page fit is then computed from the vertexes
+            }
+            return no_lump(lump.name, level_name);
+        }
+        if (auto failure = check_lump(wad, lump, level_name)) {
+            return *failure;
+        }
+    }
+
+    MapLevel level;
+    level.format = entries.format;
+    auto vertex_lump = read_lump(wad, lumps[vertexes], level_name);
+    if (!vertex_lump.ok()) {
+        return vertex_lump.failure();
+    }
+    const LumpBytes& vertex_bytes = vertex_lump.value();
+    const std::int32_t vertex_count = record_count(vertex_bytes, Vertex::size);
+    const auto vertex = [&](std::uint16_t i) {
+        return Vertex(vertex_bytes.data() + std::size_t{i} * Vertex::size);
+    };
+
+    std::optional<MapExtent> fit;
+    if (lumps[blockmap].index >= 0) {
+        auto header = read_lump(wad, lumps[blockmap], level_name, BlockmapHeader::size);
+        if (!header.ok()) {
+            return header.failure();
+        }
+        fit = blockmap_extent(view(header.value()));
+    }
+    if (!fit) {
+        VertexBounds bounds;
+        for (std::int32_t i = 0; i < vertex_count; ++i) {
+            const Vertex v = vertex(static_cast<std::uint16_t>(i));
+            bounds.add(v.x(), v.y());
+        }
+        auto computed = vertex_extent(bounds, level_name);
+        if (!computed.ok()) {
+            return computed.failure();
+        }
+        fit = computed.value();
+    }
+    level.extent = *fit;
+
+    std::vector<std::uint8_t> secret_sector;
+    {
+        auto sector_lump = read_lump(wad, lumps[sectors], level_name);
+        if (!sector_lump.ok()) {
+            return sector_lump.failure();
+        }
+        const LumpBytes& bytes = sector_lump.value();
+        secret_sector.resize(static_cast<std::size_t>(record_count(bytes, Sector::size)));
+        for (std::size_t i = 0; i < secret_sector.size(); ++i) {
+            secret_sector[i] =
+                Format::secret_sector(Sector(bytes.data() + i * Sector::size).special());
+        }
+    }
+    // A side that names a sector the level lacks faces no secret sector.
+    std::vector<std::uint8_t> secret_side;
+    {
+        auto side_lump = read_lump(wad, lumps[sidedefs], level_name);
+        if (!side_lump.ok()) {
+            return side_lump.failure();
+        }
+        const LumpBytes& bytes = side_lump.value();
+        secret_side.resize(static_cast<std::size_t>(record_count(bytes, Sidedef::size)));
+        for (std::size_t i = 0; i < secret_side.size(); ++i) {
+            const std::uint16_t sector = Sidedef(bytes.data() + i * Sidedef::size).sector();
+            secret_side[i] = sector < secret_sector.size() && secret_sector[sector] != 0;
+        }
+    }
+    {
+        using Line = typename Format::Line;
+        auto line_lump = read_lump(wad, lumps[linedefs], level_name);
+        if (!line_lump.ok()) {
+            return line_lump.failure();
+        }
+        const LumpBytes& bytes = line_lump.value();
+        const std::int32_t count = record_count(bytes, Line::size);
+        level.lines.resize(static_cast<std::size_t>(count));
+        for (std::int32_t i = 0; i < count; ++i) {
+            const Line line(bytes.data() + static_cast<std::size_t>(i) * Line::size);
+            const std::uint16_t start = line.start_vertex();
+            const std::uint16_t end = line.end_vertex();
+            if (start >= vertex_count || end >= vertex_count) {
+                return missing_vertex(i, start >= vertex_count ? start : end, vertex_count,
+                                      level_name);
+            }
+            const std::uint16_t flags = line.flags();
+            const std::uint16_t side = line.front_side();
+            MapLine& drawn = level.lines[static_cast<std::size_t>(i)];
+            drawn.start_x = vertex(start).x();
+            drawn.start_y = vertex(start).y();
+            drawn.end_x = vertex(end).x();
+            drawn.end_y = vertex(end).y();
+            drawn.blocking = (flags & Linedef::blocking) != 0;
+            drawn.secret = (flags & Linedef::secret) != 0 ||
+                           (side < secret_side.size() && secret_side[side] != 0);
+        }
+    }
+    {
+        using Item = typename Format::Item;
+        auto thing_lump = read_lump(wad, lumps[things], level_name);
+        if (!thing_lump.ok()) {
+            return thing_lump.failure();
+        }
+        const LumpBytes& bytes = thing_lump.value();
+        const std::int32_t count = record_count(bytes, Item::size);
+        level.things.resize(static_cast<std::size_t>(count));
+        for (std::int32_t i = 0; i < count; ++i) {
+            const Item thing(bytes.data() + static_cast<std::size_t>(i) * Item::size);
+            MapThing& drawn = level.things[static_cast<std::size_t>(i)];
+            drawn.x = thing.x();
+            drawn.y = thing.y();
+            drawn.angle = thing.angle();
+            drawn.type = thing.type();
+            drawn.presence = Format::thing_presence(thing.flags());
+        }
     }
     return level;
+}
+
+Result<MapLevel> read_udmf_level(WadDirectory& wad, const LevelEntries& entries,
+                                 const std::string& level_name) {
+    const LumpRef textmap{entries.first, "TEXTMAP"};
+    const LumpRef blockmap{entries.find(wad, "BLOCKMAP"), "BLOCKMAP"};
+    for (const LumpRef& lump : {textmap, blockmap}) {
+        if (lump.index >= 0) {
+            if (auto failure = check_lump(wad, lump, level_name)) {
+                return *failure;
+            }
+        }
+    }
+    LumpBytes header;
+    if (blockmap.index >= 0) {
+        auto read = read_lump(wad, blockmap, level_name, BlockmapHeader::size);
+        if (!read.ok()) {
+            return read.failure();
+        }
+        header = std::move(read.value());
+    }
+    auto text = read_lump(wad, textmap, level_name);
+    if (!text.ok()) {
+        return text.failure();
+    }
+    return read_udmf(view(text.value()), view(header), level_name);
+}
+
+} // namespace
+
+std::int32_t LevelEntries::find(const WadDirectory& wad, std::string_view name) const {
+    for (std::int32_t i = first; i < end; ++i) {
+        if (entry_has_name(wad, i, name)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+bool is_level_marker(const WadDirectory& wad, std::int32_t index) {
+    const std::int32_t next = index + 1;
+    return index >= 0 && next < wad.entry_count &&
+           (entry_has_name(wad, next, "TEXTMAP") || is_level_lump(wad, next));
+}
+
+Result<LevelEntries> level_entries(const WadDirectory& wad, std::int32_t marker,
+                                   const std::string& level_name) {
+    LevelEntries entries;
+    entries.marker = marker;
+    entries.first = marker + 1;
+    if (entries.first < wad.entry_count && entry_has_name(wad, entries.first, "TEXTMAP")) {
+        // A UDMF level runs from its TEXTMAP to the next ENDMAP.
+        const std::int32_t endmap = find_lump(wad, "ENDMAP", entries.first + 1);
+        if (endmap < 0) {
+            return no_lump("ENDMAP", level_name);
+        }
+        entries.end = endmap + 1;
+        entries.format = LevelFormat::udmf;
+        return entries;
+    }
+    entries.end = entries.first;
+    while (entries.end < wad.entry_count && is_level_lump(wad, entries.end)) {
+        ++entries.end;
+    }
+    if (entries.end == entries.first) {
+        return Failure{"Error: " + printable(level_name) +
+                       " is not a level: no level lumps follow it.\n"};
+    }
+    for (std::string_view name : console_lump_names) {
+        if (entries.find(wad, name) >= 0) {
+            return Failure{"Error: Level " + printable(level_name) +
+                           " is in the Doom 64 or PlayStation format, which quon does not "
+                           "draw.\n"};
+        }
+    }
+    entries.format = entries.find(wad, "BEHAVIOR") >= 0 ? LevelFormat::hexen : LevelFormat::doom;
+    return entries;
+}
+
+Result<MapLevel> read_level_at(WadDirectory& wad, std::int32_t marker,
+                               const std::string& level_name) {
+    auto entries = level_entries(wad, marker, level_name);
+    if (!entries.ok()) {
+        return entries.failure();
+    }
+    switch (entries.value().format) {
+    case LevelFormat::udmf:
+        return read_udmf_level(wad, entries.value(), level_name);
+    case LevelFormat::hexen:
+        return read_binary_level<HexenFormat>(wad, entries.value(), level_name);
+    case LevelFormat::doom:
+        break;
+    }
+    return read_binary_level<DoomFormat>(wad, entries.value(), level_name);
+}
+
+Result<MapLevel> read_level(WadDirectory& wad, const std::string& level_name) {
+    const std::int32_t marker = find_lump(wad, level_name, 0);
+    if (marker < 0) {
+        return Failure{"Unknown level: " + printable(level_name) + "\n"};
+    }
+    return read_level_at(wad, marker, level_name);
+}
+
+std::optional<MapExtent> blockmap_extent(std::span<const std::uint8_t> blockmap) {
+    if (blockmap.size() < BlockmapHeader::size) {
+        return std::nullopt;
+    }
+    const BlockmapHeader header(blockmap.data());
+    if (header.columns() <= 0 || header.rows() <= 0) {
+        return std::nullopt;
+    }
+    return MapExtent{header.origin_x(), header.origin_y(), header.columns(), header.rows()};
+}
+
+Result<MapExtent> vertex_extent(const VertexBounds& bounds, const std::string& level_name) {
+    if (!bounds.any()) {
+        return Failure{"Error: Level " + printable(level_name) +
+                       " has no vertexes to fit to the page.\n"};
+    }
+    return bounds.extent();
+}
+
+Failure missing_vertex(std::int64_t linedef, std::int64_t vertex, std::int64_t vertex_count,
+                       const std::string& level_name) {
+    return Failure{"Error: Linedef " + std::to_string(linedef) + " of level " +
+                   printable(level_name) + " names vertex " + std::to_string(vertex) +
+                   ", but the level has " + std::to_string(vertex_count) + ".\n"};
 }
 
 } // namespace quon

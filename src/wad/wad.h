@@ -120,6 +120,9 @@ Result<WadDirectory> open_wad(const std::string& file_name,
 /// characters, case-sensitive; -1 if none.
 std::int32_t find_lump(const WadDirectory& wad, std::string_view name, std::int32_t start);
 
+/// Whether the entry's name matches over at most eight characters, case-sensitive.
+bool entry_has_name(const WadDirectory& wad, std::int32_t index, std::string_view name);
+
 /// Writes one "Item=..." line per directory entry.
 void list_directory(const WadDirectory& wad, OutputSink& out);
 
@@ -149,6 +152,20 @@ class Linedef {
     const std::uint8_t* p_;
 };
 
+/// A Hexen-format linedef: a special and five argument bytes in place of special and tag.
+class HexenLinedef {
+  public:
+    static constexpr std::size_t size = 16;
+    explicit HexenLinedef(const std::uint8_t* bytes) : p_(bytes) {}
+    std::uint16_t start_vertex() const { return read_u16(p_); }
+    std::uint16_t end_vertex() const { return read_u16(p_ + 2); }
+    std::uint16_t flags() const { return read_u16(p_ + 4); }
+    std::uint16_t front_side() const { return read_u16(p_ + 12); }
+
+  private:
+    const std::uint8_t* p_;
+};
+
 class Sidedef {
   public:
     static constexpr std::size_t size = 30;
@@ -162,7 +179,6 @@ class Sidedef {
 class Sector {
   public:
     static constexpr std::size_t size = 26;
-    static constexpr std::int16_t secret_special = 9;
     explicit Sector(const std::uint8_t* bytes) : p_(bytes) {}
     std::int16_t special() const { return read_i16(p_ + 22); }
 
@@ -184,6 +200,21 @@ class Thing {
     const std::uint8_t* p_;
 };
 
+/// A Hexen-format thing: with an id, a height, a special and its arguments.
+class HexenThing {
+  public:
+    static constexpr std::size_t size = 20;
+    explicit HexenThing(const std::uint8_t* bytes) : p_(bytes) {}
+    std::int16_t x() const { return read_i16(p_ + 2); }
+    std::int16_t y() const { return read_i16(p_ + 4); }
+    std::int16_t angle() const { return read_i16(p_ + 8); }
+    std::int16_t type() const { return read_i16(p_ + 10); }
+    std::uint16_t flags() const { return read_u16(p_ + 12); }
+
+  private:
+    const std::uint8_t* p_;
+};
+
 class BlockmapHeader {
   public:
     static constexpr std::size_t size = 8;
@@ -196,47 +227,6 @@ class BlockmapHeader {
   private:
     const std::uint8_t* p_;
 };
-
-/// The six lumps a map is drawn from, each as its bytes and its count of whole records.
-struct LevelData {
-    LumpBytes linedefs;
-    std::int32_t linedef_count = 0;
-    LumpBytes vertexes;
-    std::int32_t vertex_count = 0;
-    LumpBytes blockmap;
-    std::int32_t blockmap_word_count = 0;
-    LumpBytes sidedefs;
-    std::int32_t sidedef_count = 0;
-    LumpBytes sectors;
-    std::int32_t sector_count = 0;
-    LumpBytes things;
-    std::int32_t thing_count = 0;
-
-    Linedef linedef(std::int32_t i) const { return Linedef(at(linedefs, i, Linedef::size)); }
-    Vertex vertex(std::int32_t i) const { return Vertex(at(vertexes, i, Vertex::size)); }
-    Sidedef sidedef(std::int32_t i) const { return Sidedef(at(sidedefs, i, Sidedef::size)); }
-    Sector sector(std::int32_t i) const { return Sector(at(sectors, i, Sector::size)); }
-    Thing thing(std::int32_t i) const { return Thing(at(things, i, Thing::size)); }
-
-  private:
-    static const std::uint8_t* at(const LumpBytes& lump, std::int32_t i, std::size_t record_size) {
-        return lump.data() + static_cast<std::size_t>(i) * record_size;
-    }
-};
-
-/// A loaded lump: its bytes and the number of whole records in it.
-struct LoadedLump {
-    LumpBytes bytes;
-    std::int32_t count = 0;
-};
-
-/// Finds the level marker and loads its six lumps.
-Result<LevelData> load_level(WadDirectory& wad, const std::string& level_name);
-
-/// Loads the first lump of the given name at or after the level marker.
-Result<LoadedLump> load_level_lump(WadDirectory& wad, std::int32_t level_index,
-                                   std::string_view lump_name, std::size_t record_size,
-                                   const std::string& level_name);
 
 /// ASCII a-z raised to A-Z, other bytes unchanged.
 std::string to_upper_ascii(std::string_view text);

@@ -167,7 +167,7 @@ Result<WadDirectory> open_wad(const std::string& file_name, const SourceOpener& 
     const std::int64_t directory_bytes =
         static_cast<std::int64_t>(header.lump_count) * static_cast<std::int64_t>(DirEntry::size);
     if (directory_bytes == 0) {
-        return directory_allocation_failure(0);
+        return wad; // a WAD without entries: nothing to list, no level to draw
     }
     const Failure too_many{"Error: " + upper_name + " claims " + std::to_string(header.lump_count) +
                            " directory entries, more than the file holds.\n"};
@@ -191,22 +191,24 @@ Result<WadDirectory> open_wad(const std::string& file_name, const SourceOpener& 
     return wad;
 }
 
+bool entry_has_name(const WadDirectory& wad, std::int32_t index, std::string_view name) {
+    const std::uint8_t* entry_name =
+        wad.entries.data() + static_cast<std::size_t>(index) * DirEntry::size + 8;
+    for (std::size_t k = 0; k < 8; ++k) {
+        const char wanted = k < name.size() ? name[k] : '\0';
+        if (static_cast<char>(entry_name[k]) != wanted) {
+            return false;
+        }
+        if (wanted == '\0') {
+            return true;
+        }
+    }
+    return true;
+}
+
 std::int32_t find_lump(const WadDirectory& wad, std::string_view name, std::int32_t start) {
     for (std::int32_t i = std::max<std::int32_t>(start, 0); i < wad.entry_count; ++i) {
-        const std::uint8_t* entry_name =
-            wad.entries.data() + static_cast<std::size_t>(i) * DirEntry::size + 8;
-        bool match = true;
-        for (std::size_t k = 0; k < 8; ++k) {
-            const char wanted = k < name.size() ? name[k] : '\0';
-            if (static_cast<char>(entry_name[k]) != wanted) {
-                match = false;
-                break;
-            }
-            if (wanted == '\0') {
-                break;
-            }
-        }
-        if (match) {
+        if (entry_has_name(wad, i, name)) {
             return i;
         }
     }

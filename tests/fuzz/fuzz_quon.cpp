@@ -82,7 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (status == 0) {
         require(err_text.empty(), "success with a message", out_text, err_text, status);
         if (listing) {
-            require(ends_with(out_text, "\n") && out_text.rfind("Item=", 0) == 0,
+            // A WAD without entries lists nothing.
+            require(out_text.empty() ||
+                        (ends_with(out_text, "\n") && out_text.rfind("Item=", 0) == 0),
                     "incomplete listing", out_text, err_text, status);
         } else {
             require(out_text.rfind("%!\n", 0) == 0 && ends_with(out_text, "\nshowpage\n"),

@@ -25,8 +25,7 @@ TEST(FitPage, PicksTheLargerScaleAndTurnsOnTies) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.columns) + " x " + std::to_string(c.rows));
-        const Bytes bytes = build::blockmap({0, 0, c.columns, c.rows}, false);
-        const PageFit fit = fit_page(BlockmapHeader(bytes.data()));
+        const PageFit fit = fit_page(MapExtent{0, 0, c.columns, c.rows});
         EXPECT_EQ(format_fixed6(fit.scale), c.scale);
         EXPECT_EQ(fit.turned, c.turned);
     }
@@ -199,30 +198,47 @@ TEST(WriteMap, HeaderNamesFileLevelAndOptions) {
     }
 }
 
-TEST(WriteMap, RefusesABlockmapWithoutAnArea) {
+TEST(WriteMap, WithoutAUsableBlockmapTheVertexesSetTheFit) {
+    // Vertexes from (-200, 50) to (300, 1100): 4 columns and 9 rows of 128 units.
+    const Bytes vertexes = build::vertexes({{300, 50}, {-200, 1100}, {0, 0 + 60}});
     struct Case {
+        const char* what;
         Bytes blockmap;
-        std::string message;
+        std::string setup;
     };
-    const std::string short_text = "Error: The BLOCKMAP lump of level E1M1 is too short.\n";
-    const std::string no_area = "Error: The BLOCKMAP of level E1M1 has no area.\n";
+    const std::string computed = "0.625000 0.625000 scale\n200 -50 translate\n";
     const Case cases[] = {
-        {Bytes(7, 1), short_text},
-        {Bytes(1, 1), short_text},
-        {build::blockmap({0, 0, 0, 5}, false), no_area},
-        {build::blockmap({0, 0, 5, 0}, false), no_area},
-        {build::blockmap({0, 0, -1, 5}, false), no_area},
-        {build::blockmap({0, 0, 5, -32768}, false), no_area},
+        {"a usable header", build::blockmap({-8, -8, 2, 2}, false),
+         "2.109375 2.109375 scale\n8 8 translate\n"},
+        {"7 bytes", Bytes(7, 1), computed},
+        {"1 byte", Bytes(1, 1), computed},
+        {"empty", Bytes{}, computed},
+        {"no columns", build::blockmap({0, 0, 0, 5}, false), computed},
+        {"no rows", build::blockmap({0, 0, 5, 0}, false), computed},
+        {"negative columns", build::blockmap({0, 0, -1, 5}, false), computed},
+        {"most negative rows", build::blockmap({0, 0, 5, -32768}, false), computed},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.message);
+        SCOPED_TRACE(c.what);
         build::Level level = basic_level();
+        level.vertexes = vertexes;
         level.blockmap = c.blockmap;
         const auto result = run_on(wad_with_level(level), {"/S1"});
-        EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err, c.message);
-        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, 0);
+        EXPECT_NE(result.out.find(c.setup), std::string::npos) << result.out.substr(0, 900);
     }
+}
+
+TEST(FitPage, ComputedExtentCoversTheWholeFormatRange) {
+    VertexBounds bounds;
+    bounds.add(-32768, 100);
+    bounds.add(32767, 100);
+    const MapExtent extent = bounds.extent();
+    EXPECT_EQ(extent.origin_x, -32768);
+    EXPECT_EQ(extent.columns, 512);
+    EXPECT_EQ(extent.rows, 1);
+    EXPECT_EQ(format_fixed6(fit_page(extent).scale), "0.010986");
 }
 
 } // namespace

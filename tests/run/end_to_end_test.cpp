@@ -110,17 +110,17 @@ TEST_F(EndToEnd, FailuresBeforeTheDocument) {
     cut_short.resize(cut_short.size() - 16 * 6); // the directory ends after the marker
     build::Level no_vertex = basic_level();
     no_vertex.linedefs = build::linedefs({{0, 1}, {1, 2}});
-    build::Level empty_things = basic_level();
-    empty_things.things = {};
-    build::Level short_blockmap = basic_level();
-    short_blockmap.blockmap = Bytes(6, 0);
+    build::Level no_vertexes = basic_level();
+    no_vertexes.vertexes = {};
+    no_vertexes.linedefs = {};
+    no_vertexes.blockmap = Bytes(6, 0);
     Bytes huge = Bytes{'P', 'W', 'A', 'D'};
     build::put_i32(huge, 100000);
     build::put_i32(huge, 12);
     write_file(dir_ / "cut.wad", cut_short);
     write_file(dir_ / "vertex.wad", wad_with_level(no_vertex));
-    write_file(dir_ / "empty.wad", wad_with_level(empty_things));
-    write_file(dir_ / "blockmap.wad", wad_with_level(short_blockmap));
+    write_file(dir_ / "marker.wad", build::WadBuilder().lump("E1M1", {}).build());
+    write_file(dir_ / "unfitted.wad", wad_with_level(no_vertexes));
     write_file(dir_ / "huge.wad", huge);
     write_file(dir_ / "short.wad", Bytes(11, 0));
     struct Case {
@@ -138,14 +138,17 @@ TEST_F(EndToEnd, FailuresBeforeTheDocument) {
          "",
          "Error: HUGE.WAD claims 100000 directory entries, more than the file holds.\n" + hint,
          1},
-        {{"/W", "cut.wad"}, "", "Error: Level E1M1 has no LINEDEFS lump.\n", 1},
+        {{"/W", "cut.wad"}, "", "Error: E1M1 is not a level: no level lumps follow it.\n", 1},
         {{"/W", "vertex.wad", "/L", "e1m2"}, "", "Unknown level: E1M2\n", 1},
         {{"/W", "vertex.wad"},
          "",
          "Error: Linedef 1 of level E1M1 names vertex 2, but the level has 2.\n",
          1},
-        {{"/W", "empty.wad", "/S1"}, "Error: Could not allocate 0 bytes\n", "", 255},
-        {{"/W", "blockmap.wad"}, "", "Error: The BLOCKMAP lump of level E1M1 is too short.\n", 1},
+        {{"/W", "marker.wad"}, "", "Error: E1M1 is not a level: no level lumps follow it.\n", 1},
+        {{"/W", "unfitted.wad", "/S1"},
+         "",
+         "Error: Level E1M1 has no vertexes to fit to the page.\n",
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.err + c.out);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/test_wad.h"
+#include "wad/map_level.h"
 
 namespace quon {
 namespace {
@@ -38,7 +39,6 @@ TEST(OpenWad, RefusesHeadersItCannotUse) {
         {"11 bytes", Bytes(11, 0), "Error: MAPS.WAD is too short to be a WAD file.\n"},
         {"negative count", header(-1, 12), "Error: MAPS.WAD has a damaged header.\n"},
         {"negative offset", header(1, -12), "Error: MAPS.WAD has a damaged header.\n"},
-        {"no entries", header(0, 12), "Error: Could not allocate 0 bytes.\n"},
         {"directory larger than the file", huge_claim,
          "Error: MAPS.WAD claims 5000 directory entries, more than the file holds.\n"},
         {"just over 65535 bytes", sixteen_bit_limit,
@@ -54,6 +54,18 @@ TEST(OpenWad, RefusesHeadersItCannotUse) {
         EXPECT_EQ(wad.failure().stream, Stream::standard_error);
         EXPECT_EQ(wad.failure().status, 1);
     }
+}
+
+TEST(OpenWad, NoEntriesIsAnEmptyWad) {
+    const Bytes empty = header(0, 12);
+    const auto listing = run_on(empty, {"/D"});
+    EXPECT_EQ(listing.out, "");
+    EXPECT_EQ(listing.err, "");
+    EXPECT_EQ(listing.status, 0);
+    const auto map = run_on(empty, {"/L", "map01"});
+    EXPECT_EQ(map.out, "");
+    EXPECT_EQ(map.err, "Unknown level: MAP01\n");
+    EXPECT_EQ(map.status, 1);
 }
 
 TEST(OpenWad, ShortDirectoryKeepsItsMissingEntriesEmpty) {
@@ -127,7 +139,7 @@ TEST(ListDirectory, OneLinePerEntry) {
     EXPECT_EQ(result.status, 0);
 }
 
-TEST(LoadLevel, FindsEachLumpAfterTheMarker) {
+TEST(ReadLevel, FindsEachLumpAfterTheMarker) {
     build::Level level = basic_level();
     level.things = Bytes(25, 0); // two whole records and five bytes
     level.linedefs = Bytes(70000, 0);
@@ -137,47 +149,141 @@ TEST(LoadLevel, FindsEachLumpAfterTheMarker) {
                             .lump("E1M2", {})
                             .lump("THINGS", level.things)
                             .lump("SECTORS", level.sectors)
-                            .lump("BLOCKMAP", level.blockmap)
+                            .lump("BLOCKMAP", build::blockmap({-64, 32, 2, 3}))
                             .lump("SIDEDEFS", level.sidedefs)
                             .lump("VERTEXES", level.vertexes)
                             .lump("LINEDEFS", level.linedefs)
                             .build();
     auto wad = open_bytes(bytes);
     ASSERT_TRUE(wad.ok());
-    auto loaded = load_level(wad.value(), "E1M2");
-    ASSERT_TRUE(loaded.ok());
-    const LevelData& data = loaded.value();
-    EXPECT_EQ(data.thing_count, 2);
-    EXPECT_EQ(data.things.size(), 25u);
-    EXPECT_EQ(data.linedef_count, 5000);
-    EXPECT_EQ(data.vertex_count, 2);
-    EXPECT_EQ(data.sidedef_count, 1);
-    EXPECT_EQ(data.sector_count, 1);
-    EXPECT_EQ(data.blockmap_word_count, 7);
-    EXPECT_EQ(data.vertex(1).x(), 64);
+    auto read = read_level(wad.value(), "E1M2");
+    ASSERT_TRUE(read.ok()) << read.failure().message;
+    const MapLevel& data = read.value();
+    EXPECT_EQ(data.format, LevelFormat::doom);
+    EXPECT_EQ(data.things.size(), 2u);
+    EXPECT_EQ(data.lines.size(), 5000u);
+    EXPECT_EQ(data.extent.origin_x, -64);
+    EXPECT_EQ(data.extent.rows, 3);
 }
 
-TEST(LoadLevel, TakesAMissingLumpFromTheNextLevel) {
-    build::Level first = basic_level();
-    build::Level second = basic_level();
-    second.blockmap = build::blockmap({-100, -200, 3, 4});
-    const Bytes bytes = build::WadBuilder()
-                            .lump("E1M1", {})
-                            .lump("LINEDEFS", first.linedefs)
-                            .lump("VERTEXES", first.vertexes)
-                            .lump("SIDEDEFS", first.sidedefs)
-                            .lump("SECTORS", first.sectors)
-                            .lump("THINGS", first.things)
-                            .level("E1M2", second)
-                            .build();
-    auto wad = open_bytes(bytes);
-    ASSERT_TRUE(wad.ok());
-    auto loaded = load_level(wad.value(), "E1M1");
-    ASSERT_TRUE(loaded.ok());
-    EXPECT_EQ(BlockmapHeader(loaded.value().blockmap.data()).origin_x(), -100);
+/// The page set-up line that places the level's origin: it shows which extent was used.
+std::string origin_line(const std::string& document) {
+    const auto end = document.find(" translate\n", document.find("scale\n"));
+    const auto start = document.rfind('\n', end) + 1;
+    return end == std::string::npos ? "<none>" : document.substr(start, end - start);
 }
 
-TEST(LoadLevel, ReportsLevelsItCannotLoad) {
+TEST(ReadLevel, TakesOnlyTheLevelsOwnLumps) {
+    const build::Level good = basic_level();
+    build::Level far = basic_level();
+    far.blockmap = build::blockmap({-100, -200, 3, 4});
+    const auto level_without = [&](const std::string& name) {
+        build::WadBuilder builder;
+        builder.lump("E1M1", {});
+        const std::pair<const char*, const Bytes*> lumps[] = {
+            {"THINGS", &good.things},     {"LINEDEFS", &good.linedefs},
+            {"SIDEDEFS", &good.sidedefs}, {"VERTEXES", &good.vertexes},
+            {"SECTORS", &good.sectors},   {"BLOCKMAP", &good.blockmap}};
+        for (const auto& [lump, data] : lumps) {
+            if (lump != name) {
+                builder.lump(lump, *data);
+            }
+        }
+        builder.level("E1M2", far);
+        return builder.build();
+    };
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        std::vector<std::string> args;
+        std::string err;
+        std::string origin = "";
+    };
+    const Case cases[] = {
+        // Without its BLOCKMAP the level is fitted by its own vertexes, not by E1M2's.
+        {"no BLOCKMAP", level_without("BLOCKMAP"), {}, "", "0 0"},
+        {"the next level's own BLOCKMAP", level_without("BLOCKMAP"), {"/L", "E1M2"}, "", "100 200"},
+        {"no SECTORS", level_without("SECTORS"), {}, "Error: Level E1M1 has no SECTORS lump.\n"},
+        {"no THINGS", level_without("THINGS"), {}, "Error: Level E1M1 has no THINGS lump.\n"},
+        {"no VERTEXES", level_without("VERTEXES"), {}, "Error: Level E1M1 has no VERTEXES lump.\n"},
+        // A lump's own name as the level: the entries after it are not all the level's.
+        {"a lump as the level",
+         wad_with_level(good),
+         {"/L", "linedefs"},
+         "Error: Level LINEDEFS has no LINEDEFS lump.\n"},
+        {"the last lump as the level",
+         wad_with_level(good),
+         {"/L", "things"},
+         "Error: THINGS is not a level: no level lumps follow it.\n"},
+        {"a marker with no level lumps",
+         build::WadBuilder().lump("E1M1", {}).lump("PLAYPAL", {1}).level("E1M2", good).build(),
+         {},
+         "Error: E1M1 is not a level: no level lumps follow it.\n"},
+        {"the last entry",
+         build::WadBuilder().level("E1M2", good).lump("E1M1", {}).build(),
+         {},
+         "Error: E1M1 is not a level: no level lumps follow it.\n"},
+        {"a lump name that ends the level",
+         build::WadBuilder()
+             .lump("E1M1", {})
+             .lump("LINEDEFS", good.linedefs)
+             .lump("VERTEXES", good.vertexes)
+             .lump("GL_VERT", {})
+             .lump("SIDEDEFS", good.sidedefs)
+             .lump("SECTORS", good.sectors)
+             .lump("THINGS", good.things)
+             .build(),
+         {},
+         "Error: Level E1M1 has no SIDEDEFS lump.\n"},
+        {"Doom 64",
+         build::WadBuilder().level("MAP01", good).lump("LEAFS", {}).lump("LIGHTS", {}).build(),
+         {"/L", "map01"},
+         "Error: Level MAP01 is in the Doom 64 or PlayStation format, which quon does not draw.\n"},
+        {"UDMF without ENDMAP",
+         build::WadBuilder().lump("MAP01", {}).lump("TEXTMAP", {}).level("MAP02", good).build(),
+         {"/L", "map01"},
+         "Error: Level MAP01 has no ENDMAP lump.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto result = run_on(c.bytes, c.args);
+        EXPECT_EQ(result.err, c.err);
+        if (c.err.empty()) {
+            EXPECT_EQ(result.status, 0);
+            EXPECT_EQ(origin_line(result.out), c.origin);
+        } else {
+            EXPECT_EQ(result.out, "");
+            EXPECT_EQ(result.status, 1);
+        }
+    }
+}
+
+TEST(ReadLevel, EmptyLumpsHoldNoRecords) {
+    build::Level level = basic_level();
+    level.things = {};
+    level.sectors = {};
+    level.sidedefs = {};
+    const auto drawn = run_on(wad_with_level(level), {"/S1", "/S3", "/S4", "/MUL"});
+    EXPECT_EQ(drawn.err, "");
+    EXPECT_EQ(drawn.status, 0);
+    EXPECT_EQ(test::drawn_lines(drawn.out), "64 0 0 0 0.284444 0 l\n");
+
+    build::Level no_lines = basic_level();
+    no_lines.linedefs = {};
+    no_lines.vertexes = {};
+    const auto blank = run_on(wad_with_level(no_lines), {});
+    EXPECT_EQ(blank.status, 0);
+    EXPECT_EQ(test::drawn_lines(blank.out), "");
+
+    // Without vertexes there is nothing to fit the page to, unless the BLOCKMAP says.
+    no_lines.blockmap = {};
+    const auto unfitted = run_on(wad_with_level(no_lines), {});
+    EXPECT_EQ(unfitted.out, "");
+    EXPECT_EQ(unfitted.err, "Error: Level E1M1 has no vertexes to fit to the page.\n");
+    EXPECT_EQ(unfitted.status, 1);
+}
+
+TEST(ReadLevel, ReportsLevelsItCannotLoad) {
     const build::Level good = basic_level();
     const auto level_without = [&](const std::string& name) {
         build::WadBuilder builder;
@@ -242,12 +348,6 @@ TEST(LoadLevel, ReportsLevelsItCannotLoad) {
          "",
          "Error: Level E1M1 has no LINEDEFS lump.\n",
          1},
-        {"empty lump",
-         with_entry("SECTORS", 12, 0),
-         {},
-         "Error: Could not allocate 0 bytes\n",
-         "",
-         255},
         {"negative length",
          with_entry("VERTEXES", 12, -4),
          {},
@@ -272,13 +372,13 @@ TEST(LoadLevel, ReportsLevelsItCannotLoad) {
          "",
          "Error: The SIDEDEFS lump of level E1M1 lies outside the file.\n",
          1},
-        // The first of the six loads to fail is the one reported.
+        // The first of the six lumps in Doom's order that fails is the one reported.
         {"two bad lumps",
-         patch_entry(with_entry("THINGS", -1, 10), "BLOCKMAP", 12, 0),
+         patch_entry(with_entry("THINGS", -1, 10), "BLOCKMAP", 12, -1),
          {},
-         "Error: Could not allocate 0 bytes\n",
          "",
-         255},
+         "Error: The BLOCKMAP lump of level E1M1 lies outside the file.\n",
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -287,23 +387,6 @@ TEST(LoadLevel, ReportsLevelsItCannotLoad) {
         EXPECT_EQ(result.err, c.err);
         EXPECT_EQ(result.status, c.status);
     }
-}
-
-TEST(LoadLevel, AnyEntryNameServesAsTheMarker) {
-    // "THINGS" as the level: the marker is the THINGS entry itself, so it is the level's
-    // THINGS lump too, and the other five are found after it.
-    build::Level level = basic_level();
-    const Bytes bytes = build::WadBuilder()
-                            .lump("THINGS", level.things)
-                            .lump("LINEDEFS", level.linedefs)
-                            .lump("VERTEXES", level.vertexes)
-                            .lump("BLOCKMAP", level.blockmap)
-                            .lump("SIDEDEFS", level.sidedefs)
-                            .lump("SECTORS", level.sectors)
-                            .build();
-    const auto result = run_on(bytes, {"/L", "things"});
-    EXPECT_EQ(result.status, 0);
-    EXPECT_NE(result.out.find("Episode H Mission N\n"), std::string::npos);
 }
 
 } // namespace

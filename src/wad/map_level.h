@@ -1,0 +1,135 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "../io/failure.h"
+#include "wad.h"
+
+namespace quon {
+
+/// One wall line as it is drawn, whatever format it was read from.
+struct MapLine {
+    std::int16_t start_x = 0;
+    std::int16_t start_y = 0;
+    std::int16_t end_x = 0;
+    std::int16_t end_y = 0;
+    bool blocking = false;
+    /// Drawn light gray: a secret line, or one whose front side faces a secret sector.
+    bool secret = false;
+};
+
+/// Bits of MapThing::presence: the skills and game modes a thing appears in.
+namespace presence {
+inline constexpr std::uint8_t skills_1_2 = 0x01;
+inline constexpr std::uint8_t skill_3 = 0x02;
+inline constexpr std::uint8_t skills_4_5 = 0x04;
+inline constexpr std::uint8_t single_player = 0x08;
+inline constexpr std::uint8_t multi_player = 0x10;
+} // namespace presence
+
+struct MapThing {
+    std::int16_t x = 0;
+    std::int16_t y = 0;
+    std::int16_t angle = 0;
+    /// Doom's kind number; UDMF may hold numbers beyond 16 bits.
+    std::int32_t type = 0;
+    std::uint8_t presence = 0;
+};
+
+/// The area the page is fitted to: its lower-left corner and its size in blocks of 128
+/// map units, as a BLOCKMAP header gives it.
+struct MapExtent {
+    std::int32_t origin_x = 0;
+    std::int32_t origin_y = 0;
+    std::int32_t columns = 1;
+    std::int32_t rows = 1;
+};
+
+enum class LevelFormat { doom, hexen, udmf };
+
+/// A level as the writer draws it.
+struct MapLevel {
+    LevelFormat format = LevelFormat::doom;
+    MapExtent extent;
+    std::vector<MapLine> lines;
+    std::vector<MapThing> things;
+};
+
+/// A level's place in the directory: its marker and the entries that are its own lumps.
+struct LevelEntries {
+    std::int32_t marker = -1;
+    /// The level's own lumps are the entries first to end - 1.
+    std::int32_t first = 0;
+    std::int32_t end = 0;
+    LevelFormat format = LevelFormat::doom;
+
+    /// Index of the first own lump of that name, or -1.
+    std::int32_t find(const WadDirectory& wad, std::string_view name) const;
+};
+
+/// Whether the entry at index is a level marker: directly followed by TEXTMAP or by a
+/// level lump (THINGS, LINEDEFS, ... BEHAVIOR, and the console formats' lumps).
+bool is_level_marker(const WadDirectory& wad, std::int32_t index);
+
+/// The level's own lumps and format, from the marker at index.
+Result<LevelEntries> level_entries(const WadDirectory& wad, std::int32_t marker,
+                                   const std::string& level_name);
+
+/// Finds the level by its marker's name and reads it in its own format.
+Result<MapLevel> read_level(WadDirectory& wad, const std::string& level_name);
+
+/// Reads the level whose marker is at index; level_name names it in messages.
+Result<MapLevel> read_level_at(WadDirectory& wad, std::int32_t marker,
+                               const std::string& level_name);
+
+/// Smallest and largest vertex coordinates, for a page fit without a BLOCKMAP.
+class VertexBounds {
+  public:
+    void add(std::int32_t x, std::int32_t y) {
+        if (!any_) {
+            min_x_ = max_x_ = x;
+            min_y_ = max_y_ = y;
+            any_ = true;
+            return;
+        }
+        min_x_ = x < min_x_ ? x : min_x_;
+        max_x_ = x > max_x_ ? x : max_x_;
+        min_y_ = y < min_y_ ? y : min_y_;
+        max_y_ = y > max_y_ ? y : max_y_;
+    }
+    bool any() const { return any_; }
+    /// As the engines make their own block map: origin at the smallest corner, one block
+    /// per 128 units begun.
+    MapExtent extent() const {
+        return MapExtent{min_x_, min_y_, ((max_x_ - min_x_) >> 7) + 1,
+                         ((max_y_ - min_y_) >> 7) + 1};
+    }
+
+  private:
+    bool any_ = false;
+    std::int32_t min_x_ = 0;
+    std::int32_t min_y_ = 0;
+    std::int32_t max_x_ = 0;
+    std::int32_t max_y_ = 0;
+};
+
+/// The extent a BLOCKMAP header gives, when the lump holds one with an area.
+std::optional<MapExtent> blockmap_extent(std::span<const std::uint8_t> blockmap);
+
+/// The extent computed from the vertexes; fails when the level has none.
+Result<MapExtent> vertex_extent(const VertexBounds& bounds, const std::string& level_name);
+
+/// Draws a UDMF level from its TEXTMAP text; blockmap is the level's BLOCKMAP, if any.
+Result<MapLevel> read_udmf(std::span<const std::uint8_t> textmap,
+                           std::span<const std::uint8_t> blockmap, const std::string& level_name);
+
+/// The message for a linedef whose vertex the level lacks.
+Failure missing_vertex(std::int64_t linedef, std::int64_t vertex, std::int64_t vertex_count,
+                       const std::string& level_name);
+
+} // namespace quon

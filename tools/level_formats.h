@@ -1,0 +1,198 @@
+#pragma once
+
+// Turns a Doom-format level into the same level in Hexen format and in UDMF, so that a
+// level drawn from each must give the same document. Flags, game modes and secret sectors
+// are carried over by what they mean, not by their bits.
+
+#include <cstdio>
+#include <string>
+
+#include "wad_builder.h"
+
+namespace quon::build {
+
+inline int get_u16(const Bytes& bytes, std::size_t at) {
+    return bytes[at] | (bytes[at + 1] << 8);
+}
+
+inline int get_i16(const Bytes& bytes, std::size_t at) {
+    const int u = get_u16(bytes, at);
+    return u >= 0x8000 ? u - 0x10000 : u;
+}
+
+/// Whether a Doom-format sector special marks a secret: 9, or Boom's bit 7.
+inline bool doom_secret_special(int special) {
+    return special == 9 || (special & 0x0080) != 0;
+}
+
+/// The Hexen-format lumps of a level: 16-byte linedefs, 20-byte things, secret sectors by
+/// bit 1024 of the special, and the empty BEHAVIOR lump that marks the format.
+struct HexenLevel {
+    Bytes linedefs;
+    Bytes vertexes;
+    Bytes blockmap;
+    Bytes sidedefs;
+    Bytes sectors;
+    Bytes things;
+    Bytes behavior;
+};
+
+inline HexenLevel to_hexen(const Level& doom) {
+    HexenLevel hexen;
+    hexen.vertexes = doom.vertexes;
+    hexen.blockmap = doom.blockmap;
+    hexen.sidedefs = doom.sidedefs;
+    for (std::size_t at = 0; at + 14 <= doom.linedefs.size(); at += 14) {
+        Bytes& out = hexen.linedefs;
+        put_u16(out, get_u16(doom.linedefs, at));
+        put_u16(out, get_u16(doom.linedefs, at + 2));
+        put_u16(out, get_u16(doom.linedefs, at + 4) & 0x01FF); // higher bits: activation
+        out.insert(out.end(), 6, 0);                           // special and arguments
+        put_u16(out, get_u16(doom.linedefs, at + 10));
+        put_u16(out, get_u16(doom.linedefs, at + 12));
+    }
+    hexen.sectors = doom.sectors;
+    for (std::size_t at = 0; at + 26 <= doom.sectors.size(); at += 26) {
+        const int special = get_u16(doom.sectors, at + 22);
+        const int low = special & 0x03FF & ~0x0080;
+        const int converted =
+            doom_secret_special(get_i16(doom.sectors, at + 22)) ? 0x0400 | low : low;
+        hexen.sectors[at + 22] = static_cast<std::uint8_t>(converted & 0xFF);
+        hexen.sectors[at + 23] = static_cast<std::uint8_t>(converted >> 8);
+    }
+    for (std::size_t at = 0; at + 10 <= doom.things.size(); at += 10) {
+        Bytes& out = hexen.things;
+        const int flags = get_u16(doom.things, at + 8);
+        int modes = 0x0200 | 0x0400; // cooperative and deathmatch
+        if ((flags & 0x0010) == 0) {
+            modes |= 0x0100;
+        }
+        // Doom's ambush bit becomes Hexen's ambush and dormant bits: neither is drawn.
+        const int other = (flags & 0x0008) != 0 ? 0x0018 : 0;
+        put_u16(out, static_cast<int>(at / 10)); // thing id
+        put_u16(out, get_u16(doom.things, at));
+        put_u16(out, get_u16(doom.things, at + 2));
+        put_u16(out, 0); // height
+        put_u16(out, get_u16(doom.things, at + 4));
+        put_u16(out, get_u16(doom.things, at + 6));
+        put_u16(out, (flags & 0x0007) | modes | other);
+        out.insert(out.end(), 6, 0);
+    }
+    return hexen;
+}
+
+/// The TEXTMAP of the level. Namespace "zdoom" marks secrets with Hexen's bit or with
+/// "secret = true"; any other namespace keeps Doom's specials. Numbers are written in the
+/// forms UDMF allows (integers, floats that round back, hex and octal) and keys in mixed
+/// case, so every reader path is taken.
+inline std::string to_udmf(const Level& doom, const std::string& space) {
+    const bool hexen_style = space == "zdoom";
+    std::string text = "// converted from a Doom-format level\nnamespace = \"" + space + "\";\n";
+    char buffer[160];
+    const auto add = [&](int written) { text.append(buffer, static_cast<std::size_t>(written)); };
+    const auto truth = [](bool on) { return on ? "true" : "false"; };
+    for (std::size_t at = 0, i = 0; at + 4 <= doom.vertexes.size(); at += 4, ++i) {
+        const int x = get_i16(doom.vertexes, at);
+        const int y = get_i16(doom.vertexes, at + 2);
+        // y as a float a quarter off, which rounds back to the integer.
+        add(std::snprintf(buffer, sizeof buffer, "vertex // %zu\n{\nx = %d;\ny = %d.25;\n}\n", i, x,
+                          y));
+    }
+    for (std::size_t at = 0, i = 0; at + 14 <= doom.linedefs.size(); at += 14, ++i) {
+        const int flags = get_u16(doom.linedefs, at + 4);
+        const int front = get_u16(doom.linedefs, at + 10);
+        const int back = get_u16(doom.linedefs, at + 12);
+        add(std::snprintf(buffer, sizeof buffer, "linedef\n{\nv1 = %d;\nV2 = 0x%x;\n",
+                          get_u16(doom.linedefs, at), get_u16(doom.linedefs, at + 2)));
+        if (front != 0xFFFF || i % 2 == 0) {
+            add(std::snprintf(buffer, sizeof buffer, "sidefront = %d;\n",
+                              front == 0xFFFF ? -1 : front));
+        }
+        if (back != 0xFFFF) {
+            add(std::snprintf(buffer, sizeof buffer, "sideback = %d;\n", back));
+        }
+        if ((flags & 0x0001) != 0 || i % 3 == 0) {
+            add(std::snprintf(buffer, sizeof buffer, "blocking = %s;\n",
+                              truth((flags & 0x0001) != 0)));
+        }
+        if ((flags & 0x0020) != 0) {
+            add(std::snprintf(buffer, sizeof buffer, "Secret = TRUE;\n"));
+        }
+        add(std::snprintf(buffer, sizeof buffer, "special = %d;\n}\n",
+                          get_u16(doom.linedefs, at + 6)));
+    }
+    for (std::size_t at = 0; at + 30 <= doom.sidedefs.size(); at += 30) {
+        const int sector = get_u16(doom.sidedefs, at + 28);
+        add(std::snprintf(buffer, sizeof buffer,
+                          sector % 2 == 0 && sector > 0
+                              ? "sidedef { texturemiddle = \"A\\\"}\"; sector = 0%o; }\n"
+                              : "sidedef { texturemiddle = \"A\\\"}\"; sector = %d; }\n",
+                          sector));
+    }
+    for (std::size_t at = 0, i = 0; at + 26 <= doom.sectors.size(); at += 26, ++i) {
+        const int special = get_i16(doom.sectors, at + 22);
+        const bool secret = doom_secret_special(special);
+        if (!hexen_style) {
+            add(std::snprintf(buffer, sizeof buffer, "sector { heightfloor = 0; special = %d; }\n",
+                              special));
+        } else if (secret && i % 2 == 0) {
+            add(std::snprintf(buffer, sizeof buffer, "sector { special = 1024; }\n"));
+        } else if (secret) {
+            add(std::snprintf(buffer, sizeof buffer, "sector { secret = true; special = 9; }\n"));
+        } else {
+            add(std::snprintf(buffer, sizeof buffer, "sector { special = %d; }\n",
+                              (special & 0x03FF & ~0x0080)));
+        }
+    }
+    for (std::size_t at = 0, i = 0; at + 10 <= doom.things.size(); at += 10, ++i) {
+        const int flags = get_u16(doom.things, at + 8);
+        add(std::snprintf(buffer, sizeof buffer, "thing\n{\nx = %d.0;\ny = %d;\ntype = %d;\n",
+                          get_i16(doom.things, at), get_i16(doom.things, at + 2),
+                          get_i16(doom.things, at + 6)));
+        if (get_i16(doom.things, at + 4) != 0) {
+            add(std::snprintf(buffer, sizeof buffer, "angle = %d;\n",
+                              get_i16(doom.things, at + 4)));
+        }
+        const bool easy = (flags & 0x0001) != 0;
+        const bool hard = (flags & 0x0004) != 0;
+        add(std::snprintf(buffer, sizeof buffer,
+                          "skill1 = %s;\nskill2 = %s;\nskill3 = %s;\nskill4 = %s;\nskill5 = %s;\n",
+                          truth(easy && i % 3 != 1), truth(easy && i % 3 != 2),
+                          truth((flags & 0x0002) != 0), truth(hard && i % 3 != 1),
+                          truth(hard && i % 3 != 2)));
+        add(std::snprintf(buffer, sizeof buffer, "single = %s;\n%s = true;\n}\n",
+                          truth((flags & 0x0010) == 0), i % 2 == 0 ? "coop" : "dm"));
+    }
+    return text;
+}
+
+inline Bytes text_bytes(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
+
+/// A Hexen-format level in the lump order of Hexen's own levels.
+inline WadBuilder& add_hexen_level(WadBuilder& wad, const std::string& name,
+                                   const HexenLevel& level) {
+    wad.lump(name, {});
+    wad.lump("THINGS", level.things);
+    wad.lump("LINEDEFS", level.linedefs);
+    wad.lump("SIDEDEFS", level.sidedefs);
+    wad.lump("VERTEXES", level.vertexes);
+    wad.lump("SECTORS", level.sectors);
+    if (!level.blockmap.empty()) {
+        wad.lump("BLOCKMAP", level.blockmap);
+    }
+    wad.lump("BEHAVIOR", level.behavior);
+    return wad;
+}
+
+/// A UDMF level: its marker, TEXTMAP and ENDMAP.
+inline WadBuilder& add_udmf_level(WadBuilder& wad, const std::string& name,
+                                  const std::string& textmap) {
+    wad.lump(name, {});
+    wad.lump("TEXTMAP", text_bytes(textmap));
+    wad.lump("ENDMAP", {});
+    return wad;
+}
+
+} // namespace quon::build
