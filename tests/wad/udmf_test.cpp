@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include "level_formats.h"
+#include "support/test_wad.h"
+#include "wad/map_level.h"
+
+namespace quon {
+namespace {
+
+Result<MapLevel> parse(const std::string& text) {
+    const build::Bytes bytes = build::text_bytes(text);
+    return read_udmf(bytes, {}, "MAP01");
+}
+
+std::string error_of(const std::string& text) {
+    const auto level = parse(text);
+    return level.ok() ? "<no error>" : level.failure().message;
+}
+
+TEST(Udmf, GrammarAsEditorsWriteIt) {
+    const std::string text = R"(// a comment to the end of the line
+NameSpace = "ZDoom"; /* a block comment
+   over lines, with { and "quotes" */
+ignored_global = 12.5e-3;
+VERTEX { X = 0x10; y = -0.5; }
+linedef { v1 = 0; v2 = 1; sidefront = 0; BLOCKING = True; blocking = false; }
+sidedef { sector = 00; texturemiddle = "say \"}{\" \\"; }
+vertex{x=+012;y=1.5e1;}
+Thing { x = -32768.4; y = 32767.4; type = 3001; angle = -90; skill2 = TRUE; single = true; }
+unknownblock { foo = "}"; bar = somekeyword; v1 = "x"; }
+sector { special = 1024; }
+linedef { v1 = 1; v2 = 0; secret = true; sidefront = -1; }
+)";
+    auto level = parse(text);
+    ASSERT_TRUE(level.ok()) << level.failure().message;
+    const MapLevel& map = level.value();
+    ASSERT_EQ(map.lines.size(), 2u);
+    // Vertex 0 is (16, -1): -0.5 rounds away from zero. Vertex 1 is (10, 15) from octal 012.
+    EXPECT_EQ(map.lines[0].start_x, 16);
+    EXPECT_EQ(map.lines[0].start_y, -1);
+    EXPECT_EQ(map.lines[0].end_x, 10);
+    EXPECT_EQ(map.lines[0].end_y, 15);
+    EXPECT_FALSE(map.lines[0].blocking); // the last of a repeated key holds
+    EXPECT_TRUE(map.lines[0].secret);    // sector 0 has the Hexen-style secret bit
+    EXPECT_FALSE(map.lines[1].blocking);
+    EXPECT_TRUE(map.lines[1].secret);
+    ASSERT_EQ(map.things.size(), 1u);
+    EXPECT_EQ(map.things[0].x, -32768);
+    EXPECT_EQ(map.things[0].y, 32767);
+    EXPECT_EQ(map.things[0].angle, -90);
+    EXPECT_EQ(map.things[0].type, 3001);
+    EXPECT_EQ(map.things[0].presence, presence::skills_1_2 | presence::single_player);
+    EXPECT_EQ(map.extent.origin_x, 10);
+    EXPECT_EQ(map.extent.origin_y, -1);
+    EXPECT_EQ(map.extent.columns, 1);
+    EXPECT_EQ(map.extent.rows, 1);
+}
+
+TEST(Udmf, CoordinatesRoundHalvesAwayFromZero) {
+    struct Case {
+        const char* written;
+        bool in_range;
+        int expected;
+    };
+    const Case cases[] = {
+        {"2.5", true, 3},        {"-2.5", true, -3},       {"2.4999", true, 2},
+        {"-0.4", true, 0},       {"7.", true, 7},          {"1.e2", true, 100},
+        {"0x7FFF", true, 32767}, {"-32768", true, -32768}, {"32767.49", true, 32767},
+        {"-077", true, -63},     {"-32768.5", false, 0},   {"32767.5", false, 0},
+        {"1.0e400", false, 0},   {"32768", false, 0},      {"99999999999999999999", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        const std::string text = "vertex { x = " + std::string(c.written) +
+                                 "; y = 0; } vertex { x = 0; y = 0; } linedef { v1 = 0; v2 = 1; }";
+        const auto level = parse(text);
+        if (c.in_range) {
+            ASSERT_TRUE(level.ok()) << level.failure().message;
+            EXPECT_EQ(level.value().lines[0].start_x, c.expected);
+        } else {
+            ASSERT_FALSE(level.ok());
+            EXPECT_EQ(level.failure().message,
+                      "Error: Vertex 0 of level MAP01 has x = " + std::string(c.written) +
+                          ", which lies outside -32768 to 32767.\n");
+        }
+    }
+}
+
+TEST(Udmf, SyntaxErrorsNameTheLine) {
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"vertex { x = 1; y = 2; }\n\nvertex { x = 1 y = 2; }",
+         "line 3: expected \";\" after the value."},
+        {"vertex {\n x = 1;\n", "line 3: expected a key or \"}\"."},
+        {"vertex { x = ; }", "line 1: expected a value."},
+        {"vertex { x 1; }", "line 1: expected \"=\" after x."},
+        {"\n\n{ x = 1; }", "line 3: expected a block or a global assignment."},
+        {"vertex ( x = 1; )", "line 1: expected \"=\" or \"{\" after vertex."},
+        {"vertex { vertex { x = 1; } }", "line 1: expected \"=\" after vertex."},
+        {"thing { type = \"open\n\n", "line 1: expected a closing quote for the string."},
+        {"/* open\n\n", "line 1: expected \"*/\" to close the comment."},
+        {"a = 1;\nthing { x = 08; }", "line 2: expected a number, not 08."},
+        {"thing { x = 0x; }", "line 1: expected a number, not 0x."},
+        {"thing { x = 25E-1; }", "line 1: expected a number, not 25E-1."},
+        {"thing { x = 1.5.2; }", "line 1: expected a number, not 1.5.2."},
+        {"thing { x = 12abc; }", "line 1: expected a number, not 12abc."},
+        {"thing { x = -; }", "line 1: expected a number, not -."},
+        {"namespace = \"doom\"", "line 1: expected \";\" after the value."},
+        {"thing { x = 1; y = 1; type = 1; }\n}",
+         "line 2: expected a block or a global assignment."},
+        {"thing\x01{}", "line 1: expected \"=\" or \"{\" after thing."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(error_of(c.text), "Error: The TEXTMAP of level MAP01 is malformed at " +
+                                        std::string(c.message) + "\n");
+    }
+}
+
+TEST(Udmf, RecordErrorsNameTheRecordTheKeyAndTheValue) {
+    const std::string vertexes = "vertex { x = 0; y = 0; } vertex { x = 1; y = 1; }\n";
+    struct Case {
+        std::string text;
+        std::string message;
+    };
+    const Case cases[] = {
+        {vertexes + "vertex { x = 5; }", "Vertex 2 of level MAP01 has no y."},
+        {"vertex { Y = 5; }", "Vertex 0 of level MAP01 has no x."},
+        {vertexes + "linedef { v2 = 1; }", "Linedef 0 of level MAP01 has no v1."},
+        {vertexes + "linedef { v1 = 1; }", "Linedef 0 of level MAP01 has no v2."},
+        {"sidedef { } sidedef { offsetx = 1; }", "Sidedef 0 of level MAP01 has no sector."},
+        {"thing { x = 1; y = 2; }", "Thing 0 of level MAP01 has no type."},
+        {"thing { x = 1; type = 2; }", "Thing 0 of level MAP01 has no y."},
+        {vertexes + "linedef { v1 = 0; V1 = 1.0; v2 = 1; }",
+         "Linedef 0 of level MAP01 has V1 = 1.0, which is not an integer."},
+        {vertexes + "linedef { v1 = \"0\"; v2 = 1; }",
+         "Linedef 0 of level MAP01 has v1 = \"0\", which is not an integer."},
+        {vertexes + "linedef { v1 = 0; v2 = 1; blocking = 1; }",
+         "Linedef 0 of level MAP01 has blocking = 1, which is not true or false."},
+        {vertexes + "linedef { v1 = 0; v2 = 1; secret = yes; }",
+         "Linedef 0 of level MAP01 has secret = yes, which is not true or false."},
+        {"vertex { x = \"1\"; y = 0; }",
+         "Vertex 0 of level MAP01 has x = \"1\", which is not a number."},
+        {"vertex { x = true; y = 0; }",
+         "Vertex 0 of level MAP01 has x = true, which is not a number."},
+        {"vertex { x = 0; y = -40000; }",
+         "Vertex 0 of level MAP01 has y = -40000, which lies outside -32768 to 32767."},
+        {"thing { x = 0; y = 0; type = 1; angle = 40000; }",
+         "Thing 0 of level MAP01 has angle = 40000, which lies outside -32768 to 32767."},
+        {"thing { x = 0; y = 0; type = 1; angle = 90.0; }",
+         "Thing 0 of level MAP01 has angle = 90.0, which is not an integer."},
+        {"thing { x = 0; y = 0; type = 1; skill3 = \"true\"; }",
+         "Thing 0 of level MAP01 has skill3 = \"true\", which is not true or false."},
+        {"sector { special = 0x10000000000000000; }",
+         "Sector 0 of level MAP01 has special = 0x10000000000000000, which is too large."},
+        {"sector { } sector { secret = 0; }",
+         "Sector 1 of level MAP01 has secret = 0, which is not true or false."},
+        {"sidedef { sector = \"a\nb\"; }",
+         "Sidedef 0 of level MAP01 has sector = \"a?b\", which is not an integer."},
+        {vertexes + "linedef { v1 = 0; v2 = 2; }",
+         "Linedef 0 of level MAP01 names vertex 2, but the level has 2."},
+        {vertexes + "linedef { v1 = 0; v2 = 1; } linedef { v1 = -1; v2 = 0; }",
+         "Linedef 1 of level MAP01 names vertex -1, but the level has 2."},
+        {"linedef { v1 = 0; v2 = 0; }", "Level MAP01 has no vertexes to fit to the page."},
+        // The first fault in the text is the one reported.
+        {"vertex { x = 0; } thing { x = 1; }", "Vertex 0 of level MAP01 has no y."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(error_of(c.text), "Error: " + c.message + "\n");
+    }
+}
+
+TEST(Udmf, SidesAndSectorsOutsideTheirRecordsLoseTheGray) {
+    const std::string text = "namespace = \"doom\";\n"
+                             "vertex { x = 0; y = 0; } vertex { x = 64; y = 0; }\n"
+                             "sector { special = 9; }\n"
+                             "sidedef { sector = 0; } sidedef { sector = 1; } sidedef { sector = "
+                             "-1; }\n"
+                             "linedef { v1 = 0; v2 = 1; sidefront = 0; }\n"
+                             "linedef { v1 = 0; v2 = 1; sidefront = 1; }\n"
+                             "linedef { v1 = 0; v2 = 1; sidefront = 2; }\n"
+                             "linedef { v1 = 0; v2 = 1; sidefront = 3; }\n"
+                             "linedef { v1 = 0; v2 = 1; sidefront = -7; }\n"
+                             "linedef { v1 = 0; v2 = 1; }\n";
+    auto level = parse(text);
+    ASSERT_TRUE(level.ok()) << level.failure().message;
+    std::string grays;
+    for (const MapLine& line : level.value().lines) {
+        grays += line.secret ? 'g' : '-';
+    }
+    EXPECT_EQ(grays, "g-----");
+}
+
+TEST(Udmf, ABlockmapAmongItsLumpsSetsTheFit) {
+    const std::string text = "vertex { x = 0; y = 0; } vertex { x = 4000; y = 0; }";
+    build::WadBuilder wad;
+    wad.lump("MAP01", {})
+        .lump("TEXTMAP", build::text_bytes(text))
+        .lump("BLOCKMAP", build::blockmap({-64, -64, 2, 2}))
+        .lump("ENDMAP", {});
+    const auto result = test::run_on(wad.build(), {"/L", "map01"});
+    EXPECT_EQ(result.err, "");
+    EXPECT_NE(result.out.find("\n64 64 translate\n"), std::string::npos);
+}
+
+} // namespace
+} // namespace quon
