@@ -1,13 +1,15 @@
-// Writes the project's sample level, E1M1 of examples/sample.wad:
-//   make_sample_wad examples/sample.wad
+// Writes the project's sample level, E1M1 of examples/sample.wad, in Doom format or, with
+// the same walls and things, in Hexen format or UDMF (namespace zdoom, no BLOCKMAP):
+//   make_sample_wad examples/sample.wad [doom|hexen|udmf]
 // Three rooms: a hall with a pillar, a gallery through a two-sided doorway, and a
 // secret room (sector special 9) behind a secret line. Things of every group at
 // different skills, some for multi-player only. Drawn by quon; not meant to be played.
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
-#include "wad_builder.h"
+#include "level_formats.h"
 
 using namespace quon::build;
 
@@ -82,11 +84,20 @@ Level sample_level() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_sample_wad OUTPUT.wad\n");
+    const std::string format = argc == 3 ? argv[2] : "doom";
+    if (argc < 2 || argc > 3 || (format != "doom" && format != "hexen" && format != "udmf")) {
+        std::fprintf(stderr, "usage: make_sample_wad OUTPUT.wad [doom|hexen|udmf]\n");
         return 2;
     }
-    const Bytes wad = WadBuilder().level("E1M1", sample_level()).build();
+    WadBuilder builder;
+    if (format == "hexen") {
+        add_hexen_level(builder, "E1M1", to_hexen(sample_level()));
+    } else if (format == "udmf") {
+        add_udmf_level(builder, "E1M1", to_udmf(sample_level(), "zdoom"));
+    } else {
+        builder.level("E1M1", sample_level());
+    }
+    const Bytes wad = builder.build();
     std::FILE* file = std::fopen(argv[1], "wb");
     if (file == nullptr || std::fwrite(wad.data(), 1, wad.size(), file) != wad.size() ||
         std::fclose(file) != 0) {

@@ -199,31 +199,53 @@ TEST_F(EndToEnd, SampleLevelListing) {
     EXPECT_EQ(result.status, 0);
 }
 
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    const auto at = text.find(from);
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
 // The expected documents are regenerated on purpose only: tests/data/regenerate.sh.
 TEST_F(EndToEnd, SampleLevelDocuments) {
-    fs::copy_file(source_dir / "examples" / "sample.wad", dir_ / "sample.wad");
+    for (const char* wad : {"sample.wad", "sample-hexen.wad", "sample-udmf.wad"}) {
+        fs::copy_file(source_dir / "examples" / wad, dir_ / wad);
+    }
+    const std::vector<std::string> all_things = {"/S1", "/S3", "/S4", "/MUL"};
     struct Case {
-        std::vector<std::string> args;
+        std::string wad;
+        std::vector<std::string> options;
         const char* expected;
     };
+    // The Hexen-format sample is the same level with the same BLOCKMAP; the UDMF sample has
+    // none, so its page is fitted by its vertexes.
     const Case cases[] = {
-        {{"/W", "sample.wad"}, "sample.ps"},
-        {{"/W", "sample.wad", "/S1", "/S3", "/S4", "/MUL"}, "sample_things.ps"},
+        {"sample.wad", {}, "sample.ps"},
+        {"sample.wad", all_things, "sample_things.ps"},
+        {"sample-hexen.wad", {}, "sample.ps"},
+        {"sample-hexen.wad", all_things, "sample_things.ps"},
+        {"sample-udmf.wad", all_things, "sample_udmf_things.ps"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.expected);
-        const Exec result = run(c.args);
-        EXPECT_EQ(result.out, read_file(source_dir / "tests" / "data" / c.expected));
+        SCOPED_TRACE(c.wad + " " + c.expected);
+        std::vector<std::string> args = {"/W", c.wad};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const Exec result = run(args);
+        const std::string expected = read_file(source_dir / "tests" / "data" / c.expected);
+        EXPECT_EQ(result.out, replaced(expected, "SAMPLE.WAD", to_upper_ascii(c.wad)));
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.status, 0);
     }
 }
 
-TEST_F(EndToEnd, SampleWadIsWhatTheGeneratorMakes) {
-    const std::string command =
-        quoted(MAKE_SAMPLE_WAD) + " " + quoted((dir_ / "made.wad").string());
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_EQ(read_file(dir_ / "made.wad"), read_file(source_dir / "examples" / "sample.wad"));
+TEST_F(EndToEnd, SampleWadsAreWhatTheGeneratorMakes) {
+    for (const auto& [format, wad] :
+         {std::pair{"doom", "sample.wad"}, std::pair{"hexen", "sample-hexen.wad"},
+          std::pair{"udmf", "sample-udmf.wad"}}) {
+        SCOPED_TRACE(format);
+        const std::string command =
+            quoted(MAKE_SAMPLE_WAD) + " " + quoted((dir_ / "made.wad").string()) + " " + format;
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        EXPECT_EQ(read_file(dir_ / "made.wad"), read_file(source_dir / "examples" / wad));
+    }
 }
 
 } // namespace
