@@ -2,7 +2,8 @@
 // WAD file:
 //   byte 0, bits 0-7: /D, /S1, /S3, /S4, /MUL, /NO, /NM, /NS
 //   byte 1: bit 7 set gives /L with the name of directory entry (byte 1 & 0x7F) modulo
-//           the entry count; otherwise the default level E1M1.
+//           the entry count; else bit 6 set makes the rest the TEXTMAP text of a UDMF
+//           level MAP01, drawn with /L MAP01; otherwise the default level E1M1.
 // Every input must end in one of the run's outcomes, checked here:
 //   status 0: a complete document ending in "showpage", or a complete listing; stderr empty;
 //   status 255: the one-line allocation message on stdout, nothing on stderr;
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "level_formats.h"
 #include "support/test_wad.h"
 
 namespace {
@@ -49,10 +51,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::uint8_t option_bits = data[0];
     const std::uint8_t level_choice = data[1];
-    const quon::SourceOpener opener =
-        quon::test::memory_opener(std::vector<std::uint8_t>(data + 2, data + size));
+    const bool udmf = (level_choice & 0xC0) == 0x40;
+    std::vector<std::uint8_t> wad(data + 2, data + size);
+    if (udmf) {
+        quon::build::WadBuilder builder;
+        quon::build::add_udmf_level(builder, "MAP01", std::string(wad.begin(), wad.end()));
+        wad = builder.build();
+    }
+    const quon::SourceOpener opener = quon::test::memory_opener(wad);
 
     std::vector<std::string> args = {"quon", "/W", "fuzz.wad"};
+    if (udmf) {
+        args.insert(args.end(), {"/L", "MAP01"});
+    }
     const char* const flags[] = {"/D", "/S1", "/S3", "/S4", "/MUL", "/NO", "/NM", "/NS"};
     for (int bit = 0; bit < 8; ++bit) {
         if (option_bits & (1 << bit)) {

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "level_formats.h"
 #include "support/test_wad.h"
 
 using namespace quon;
@@ -22,7 +23,12 @@ void write_seed(const std::string& dir, const std::string& name, std::uint8_t op
 }
 
 constexpr std::uint8_t listing = 0x01, all_skills = 0x1E, no_objects = 0x20;
-constexpr std::uint8_t default_level = 0x00, first_entry = 0x80;
+constexpr std::uint8_t default_level = 0x00, first_entry = 0x80, udmf_text = 0x40;
+
+void write_text_seed(const std::string& dir, const std::string& name, std::uint8_t options,
+                     const std::string& text) {
+    write_seed(dir, name, options, udmf_text, build::text_bytes(text));
+}
 
 } // namespace
 
@@ -69,5 +75,27 @@ int main(int argc, char** argv) {
                                  .level("MAP01", level)
                                  .build();
     write_seed(dir, "two-levels", all_skills, first_entry, two_levels);
+
+    build::WadBuilder hexen;
+    build::add_hexen_level(hexen, "E1M1", build::to_hexen(things));
+    write_seed(dir, "hexen-things", all_skills, default_level, hexen.build());
+    build::WadBuilder mixed;
+    build::add_udmf_level(mixed, "E1M1", build::to_udmf(walls, "doom"));
+    mixed.level("E1M2", level);
+    write_seed(dir, "udmf-in-a-wad", 0, first_entry, mixed.build());
+
+    write_text_seed(dir, "udmf-things", all_skills, build::to_udmf(things, "zdoom"));
+    write_text_seed(dir, "udmf-walls", 0, build::to_udmf(walls, "doom"));
+    write_text_seed(dir, "udmf-grammar", all_skills | 0x10,
+                    "// comment\nnamespace = \"Hexen\"; /* block\n comment */\n"
+                    "VERTEX { x = 0x10; y = -0.5; } vertex { x = +012; y = 1.5e1; }\n"
+                    "sector { special = 1024; secret = true; } sidedef { sector = 0; "
+                    "texturemiddle = \"a\\\"}\"; }\n"
+                    "linedef { v1 = 0; v2 = 1; sidefront = 0; blocking = TRUE; }\n"
+                    "thing { x = 1.; y = 2; type = 3001; angle = -90; skill1 = true; "
+                    "single = true; coop = false; dm = true; }\n"
+                    "unknown { key = word; other = \"}\"; }\n");
+    write_text_seed(dir, "udmf-errors", 0,
+                    "vertex { x = 0; } linedef { v1 = 1.5; v2 = \"a\"; blocking = 1; }");
     return 0;
 }

@@ -12,7 +12,7 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$artifacts" "$work/corpus"
 log="$work/fuzz.log"
 status=0
-"$build/fuzz_quon" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
+"$build/fuzz_quon" -max_total_time="$seconds" -max_len=65536 -dict="$here/udmf.dict" -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$artifacts/" "$work/corpus" "$here/corpus" \
     >"$log" 2>&1 || status=$?
 grep -E '^stat::|^Done' "$log" || true
