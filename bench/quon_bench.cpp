@@ -18,7 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "wad_builder.h"
+#include "level_formats.h"
 
 namespace fs = std::filesystem;
 using namespace quon::build;
@@ -204,7 +204,29 @@ struct Case {
     /// Linedefs and things.
     std::int64_t records;
     std::int64_t held_bytes;
+    /// The TEXTMAP of a UDMF level; 0 for the binary formats.
+    std::int64_t textmap_bytes = 0;
 };
+
+/// The level's records in their binary size, the measure of what a UDMF reader holds
+/// besides its text.
+std::int64_t record_bytes(const Level& level) {
+    return static_cast<std::int64_t>(level.linedefs.size() + level.vertexes.size() +
+                                     level.sidedefs.size() + level.sectors.size() +
+                                     level.things.size());
+}
+
+/// Writes the level as UDMF and gives its case.
+Case udmf_case(const std::string& name, const Level& level, const fs::path& path) {
+    const std::string textmap = to_udmf(level, "doom");
+    WadBuilder wad;
+    add_udmf_level(wad, "E1M1", textmap);
+    write_bytes(path, wad.build());
+    const auto text_size = static_cast<std::int64_t>(textmap.size());
+    const std::int64_t lines = static_cast<std::int64_t>(level.linedefs.size() / 14);
+    const std::int64_t things = static_cast<std::int64_t>(level.things.size() / 10);
+    return {name, path, lines + things, 3 * 16 + text_size + record_bytes(level), text_size};
+}
 
 } // namespace
 
@@ -230,6 +252,11 @@ int main(int argc, char** argv) {
         cases.push_back({"series " + std::to_string(n), work / (name + ".wad"), 2 * std::int64_t{n},
                          level_bytes(level, 7)});
     }
+    cases.push_back(udmf_case("UDMF stress", stress, work / "udmf-stress.wad"));
+    for (int n : {1024, 4096, 16384, 65535}) {
+        cases.push_back(udmf_case("UDMF series " + std::to_string(n), make_level(n),
+                                  work / ("udmf-" + std::to_string(n) + ".wad")));
+    }
     const Level small = make_level(1024);
     constexpr std::int64_t filler = 208LL << 20;
     write_large_wad(work / "large.wad", small, filler);
@@ -243,9 +270,9 @@ int main(int argc, char** argv) {
     std::printf("quon benchmark: %d runs each (median), %u cores; a run that only starts "
                 "costs %lld instructions\n",
                 runs, static_cast<unsigned>(sysconf(_SC_NPROCESSORS_ONLN)), start_count);
-    std::printf("%-24s %9s %8s %7s %6s %9s %10s %10s %8s %8s %8s\n", "level", "doc bytes",
+    std::printf("%-24s %9s %8s %7s %6s %9s %10s %10s %8s %8s %8s %10s %10s\n", "level", "doc bytes",
                 "quon ms", "cat ms", "ratio", "ns/record", "instr/byte", "instr/rec", "peak MB",
-                "held MB", "limit MB");
+                "held MB", "limit MB", "TEXTMAP B", "instr/TM B");
     for (const Case& c : cases) {
         const std::vector<std::string> quon_args = {quon,  "/W",  c.wad.string(), "/S1",
                                                     "/S3", "/S4", "/MUL"};
@@ -268,17 +295,23 @@ int main(int argc, char** argv) {
         const long long count = instructions(quon_args, work);
         char per_byte[32] = "-";
         char per_record[32] = "-";
+        char per_text_byte[32] = "-";
+        if (count > 0 && c.textmap_bytes > 0) {
+            std::snprintf(per_text_byte, sizeof per_text_byte, "%.2f",
+                          static_cast<double>(count) / static_cast<double>(c.textmap_bytes));
+        }
         if (count > 0) {
             std::snprintf(per_byte, sizeof per_byte, "%.2f",
                           static_cast<double>(count) / doc_bytes);
             std::snprintf(per_record, sizeof per_record, "%.1f",
                           static_cast<double>(count - std::max(0LL, start_count)) / records);
         }
-        std::printf("%-24s %9.0f %8.2f %7.2f %6.2f %9.1f %10s %10s %8.2f %8.2f %8.2f\n",
+        std::printf("%-24s %9.0f %8.2f %7.2f %6.2f %9.1f %10s %10s %8.2f %8.2f %8.2f %10lld %10s\n",
                     c.name.c_str(), doc_bytes, quon_s * 1e3, cat_s * 1e3, quon_s / cat_s,
                     quon_s * 1e9 / records, per_byte, per_record, peak_kib / 1024.0,
                     static_cast<double>(c.held_bytes) / 1048576.0,
-                    static_cast<double>(c.held_bytes) / 1048576.0 + 4.0);
+                    static_cast<double>(c.held_bytes) / 1048576.0 + 4.0,
+                    static_cast<long long>(c.textmap_bytes), per_text_byte);
     }
     if (std::getenv("QUON_BENCH_KEEP") != nullptr) {
         std::printf("levels kept in %s\n", work.c_str());

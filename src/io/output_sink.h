@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -94,46 +96,36 @@ class StringSink final : public OutputSink {
 /// Writes value as printf's "%d" at p and returns the end; p needs 20 free bytes.
 char* write_int(char* p, std::int64_t value);
 
-/// The two digits of every number from 0 to 99.
-inline constexpr char digit_pairs[] = "00010203040506070809101112131415161718192021222324"
-                                      "25262728293031323334353637383940414243444546474849"
-                                      "50515253545556575859606162636465666768697071727374"
-                                      "75767778798081828384858687888990919293949596979899";
+/// The four digits, with leading zeros, of every number from 0 to 9999.
+inline constexpr std::array<char, 40000> four_digits = [] {
+    std::array<char, 40000> table{};
+    for (int n = 0; n < 10000; ++n) {
+        table[static_cast<std::size_t>(4 * n)] = static_cast<char>('0' + n / 1000);
+        table[static_cast<std::size_t>(4 * n + 1)] = static_cast<char>('0' + n / 100 % 10);
+        table[static_cast<std::size_t>(4 * n + 2)] = static_cast<char>('0' + n / 10 % 10);
+        table[static_cast<std::size_t>(4 * n + 3)] = static_cast<char>('0' + n % 10);
+    }
+    return table;
+}();
 
 /// write_int for a 16-bit field (any value from -99,999 to 99,999): the hot path of the
-/// drawing passes. p needs 6 free bytes.
+/// drawing passes. p needs 6 free bytes; bytes past the returned end may be overwritten.
 inline char* write_short_int(char* p, int value) {
     unsigned u = static_cast<unsigned>(value);
     if (value < 0) {
         *p++ = '-';
         u = 0u - u;
     }
-    const auto pair = [](char* at, unsigned two_digits) {
-        at[0] = digit_pairs[2 * two_digits];
-        at[1] = digit_pairs[2 * two_digits + 1];
-    };
-    if (u < 10) {
-        *p = static_cast<char>('0' + u);
-        return p + 1;
+    if (u >= 10000) {
+        *p = static_cast<char>('0' + u / 10000);
+        std::memcpy(p + 1, &four_digits[4 * (u % 10000)], 4);
+        return p + 5;
     }
-    if (u < 100) {
-        pair(p, u);
-        return p + 2;
-    }
-    if (u < 1000) {
-        *p = static_cast<char>('0' + u / 100);
-        pair(p + 1, u % 100);
-        return p + 3;
-    }
-    if (u < 10000) {
-        pair(p, u / 100);
-        pair(p + 2, u % 100);
-        return p + 4;
-    }
-    *p = static_cast<char>('0' + u / 10000);
-    pair(p + 1, u / 100 % 100);
-    pair(p + 3, u % 100);
-    return p + 5;
+    // Four bytes are copied whatever the length: the digits wanted end the entry, and a
+    // short number's extra bytes (from the next entries) land past its end.
+    const std::size_t length = u >= 1000 ? 4 : u >= 100 ? 3 : u >= 10 ? 2 : 1;
+    std::memcpy(p, &four_digits[4 * u + 4 - length], 4);
+    return p + length;
 }
 /// value as printf's "%f".
 std::string format_fixed6(double value);
