@@ -57,9 +57,11 @@ std::optional<Failure> check_lump(const WadDirectory& wad, LumpRef lump,
     return std::nullopt;
 }
 
-/// Reads the lump, or its first max_bytes; an empty lump takes no memory.
+/// Reads the lump, or its first max_bytes, followed by padding NUL bytes; an empty lump
+/// takes no memory.
 Result<LumpBytes> read_lump(WadDirectory& wad, LumpRef lump, const std::string& level_name,
-                            std::int64_t max_bytes = std::numeric_limits<std::int64_t>::max()) {
+                            std::int64_t max_bytes = std::numeric_limits<std::int64_t>::max(),
+                            std::size_t padding = 0) {
     const DirEntry entry = wad.entry(lump.index);
     const std::int64_t length = std::min<std::int64_t>(entry.length(), max_bytes);
     LumpBytes bytes;
@@ -67,7 +69,7 @@ Result<LumpBytes> read_lump(WadDirectory& wad, LumpRef lump, const std::string& 
         return bytes;
     }
     try {
-        if (!read_whole(*wad.handle, entry.start(), length, bytes)) {
+        if (!read_whole(*wad.handle, entry.start(), length, bytes, padding)) {
             return outside_file(lump.name, level_name);
         }
     } catch (const std::bad_alloc&) {
@@ -277,11 +279,12 @@ Result<MapLevel> read_udmf_level(WadDirectory& wad, const LevelEntries& entries,
         }
         header = std::move(read.value());
     }
-    auto text = read_lump(wad, textmap, level_name);
+    auto text =
+        read_lump(wad, textmap, level_name, std::numeric_limits<std::int64_t>::max(), text_padding);
     if (!text.ok()) {
         return text.failure();
     }
-    return read_udmf(view(text.value()), view(header), level_name);
+    return read_udmf(std::move(text.value()), view(header), level_name);
 }
 
 } // namespace

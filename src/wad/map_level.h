@@ -124,9 +124,14 @@ std::optional<MapExtent> blockmap_extent(std::span<const std::uint8_t> blockmap)
 /// The extent computed from the vertexes; fails when the level has none.
 Result<MapExtent> vertex_extent(const VertexBounds& bounds, const std::string& level_name);
 
-/// Draws a UDMF level from its TEXTMAP text; blockmap is the level's BLOCKMAP, if any.
-Result<MapLevel> read_udmf(std::span<const std::uint8_t> textmap,
-                           std::span<const std::uint8_t> blockmap, const std::string& level_name);
+/// NUL bytes after a TEXTMAP's text: they end the reader's scan, and let it compare names
+/// eight bytes at a time.
+inline constexpr std::size_t text_padding = 8;
+
+/// Reads a UDMF level from its TEXTMAP: the text and text_padding NUL bytes after it.
+/// blockmap is the level's BLOCKMAP, if it has one.
+Result<MapLevel> read_udmf(LumpBytes textmap, std::span<const std::uint8_t> blockmap,
+                           const std::string& level_name);
 
 /// The message for a linedef whose vertex the level lacks.
 Failure missing_vertex(std::int64_t linedef, std::int64_t vertex, std::int64_t vertex_count,

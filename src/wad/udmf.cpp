@@ -1,10 +1,16 @@
 // Reads a UDMF level (the TEXTMAP lump) in one pass over its text. Tokens are views into
-// the text; only the records the map needs are kept.
+// the text, numbers are taken in while they are scanned, and nothing is allocated per
+// token; the records are kept in fixed-size chunks, so they grow without copies, and the
+// text is released before the drawn lines are made.
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <memory>
 
 #include "map_level.h"
 
@@ -15,16 +21,21 @@ enum class BlockKind : std::uint8_t { vertex, linedef, sidedef, sector, thing, o
 
 constexpr const char* kind_names[] = {"Vertex", "Linedef", "Sidedef", "Sector", "Thing"};
 
-enum class ValueKind : std::uint8_t { none, integer, floating, string, keyword };
+enum class ValueKind : std::uint8_t { integer, floating, string, keyword };
 
-/// A value as written, with the key it was given to.
+/// A value as written, with the key it was given to. Integers, and floats without an
+/// exponent, are taken in while scanned: number holds the integer or the float rounded
+/// half away from zero, when exact says it fits.
 struct Value {
-    ValueKind kind = ValueKind::none;
-    std::string_view key;
+    ValueKind kind = ValueKind::integer;
+    bool exact = false;
+    std::int64_t number = 0;
+    /// Where the key starts; its length is found again only for a message.
+    const char* key = nullptr;
     std::string_view text;
 };
 
-/// The keys quon reads, by block kind; a key's place in its list is its slot.
+// The keys quon reads, by block kind; a key's place in its list is its slot.
 constexpr std::string_view vertex_keys[] = {"x", "y"};
 constexpr std::string_view linedef_keys[] = {"v1", "v2", "sidefront", "blocking", "secret"};
 constexpr std::string_view sidedef_keys[] = {"sector"};
@@ -34,19 +45,12 @@ constexpr std::string_view thing_keys[] = {"x",      "y",      "type",   "angle"
                                            "skill5", "single", "coop",   "dm"};
 constexpr std::size_t max_slots = 12;
 
-struct KeyList {
-    const std::string_view* keys;
-    std::size_t count;
-};
+constexpr const std::string_view* key_lists[] = {vertex_keys, linedef_keys, sidedef_keys,
+                                                 sector_keys, thing_keys};
 
-constexpr KeyList key_lists[] = {
-    {vertex_keys, std::size(vertex_keys)},   {linedef_keys, std::size(linedef_keys)},
-    {sidedef_keys, std::size(sidedef_keys)}, {sector_keys, std::size(sector_keys)},
-    {thing_keys, std::size(thing_keys)},     {nullptr, 0},
-};
-
-/// Character classes of the grammar, one table lookup per byte.
-enum : std::uint8_t { c_space = 1, c_ident = 2, c_digit = 4 };
+/// Character classes of the grammar, one table lookup per byte. NUL, which ends the
+/// text, is in no class.
+enum : std::uint8_t { c_space = 1, c_ident = 2, c_digit = 4, c_hex = 8 };
 
 constexpr std::array<std::uint8_t, 256> make_classes() {
     std::array<std::uint8_t, 256> classes{};
@@ -54,58 +58,127 @@ constexpr std::array<std::uint8_t, 256> make_classes() {
         classes[static_cast<unsigned char>(c)] = c_space;
     }
     for (int c = 'a'; c <= 'z'; ++c) {
-        classes[static_cast<std::size_t>(c)] = c_ident;
-        classes[static_cast<std::size_t>(c - 'a' + 'A')] = c_ident;
+        const std::uint8_t hex = c <= 'f' ? c_hex : 0;
+        classes[static_cast<std::size_t>(c)] = c_ident | hex;
+        classes[static_cast<std::size_t>(c - 'a' + 'A')] = c_ident | hex;
     }
     classes['_'] = c_ident;
     for (int c = '0'; c <= '9'; ++c) {
-        classes[static_cast<std::size_t>(c)] = c_ident | c_digit;
+        classes[static_cast<std::size_t>(c)] = c_ident | c_digit | c_hex;
     }
     return classes;
 }
 
 constexpr std::array<std::uint8_t, 256> classes = make_classes();
 
-/// Compares an identifier with a lower-case name, without regard to ASCII case.
-bool same_name(std::string_view identifier, std::string_view lower_name) {
-    if (identifier.size() != lower_name.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < identifier.size(); ++i) {
-        // Identifier bytes are letters, digits and "_": setting bit 5 lowers a letter and
-        // leaves digits alone, and no name holds "_".
-        if ((identifier[i] | 0x20) != lower_name[i]) {
-            return false;
+// Names are compared eight bytes at a time, without regard to ASCII case: setting bit 5
+// of each byte lowers a letter and leaves digits alone. The text is followed by eight NUL
+// bytes, so a load of eight bytes from any place in it stays within the lump.
+
+constexpr std::uint64_t word_masks[9] = {0,
+                                         0xFF,
+                                         0xFFFF,
+                                         0xFFFFFF,
+                                         0xFFFFFFFF,
+                                         0xFFFFFFFFFF,
+                                         0xFFFFFFFFFFFF,
+                                         0xFFFFFFFFFFFFFF,
+                                         0xFFFFFFFFFFFFFFFF};
+
+/// The first n bytes at p (at most 8 count), each with bit 5 set, as one little-endian
+/// number.
+inline std::uint64_t lower_word(const char* p, std::size_t n) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) {
+        std::uint64_t swapped = 0;
+        for (int i = 0; i < 8; ++i) {
+            swapped = (swapped << 8) | ((word >> (8 * i)) & 0xFF);
         }
+        word = swapped;
     }
-    return true;
+    return (word | 0x2020202020202020u) & word_masks[n < 8 ? n : 8];
+}
+
+/// lower_word of a lower-case name, made when compiling.
+consteval std::uint64_t word(std::string_view lower) {
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < lower.size() && i < 8; ++i) {
+        value |= static_cast<std::uint64_t>(static_cast<unsigned char>(lower[i]) | 0x20u)
+                 << (8 * i);
+    }
+    return value;
+}
+
+/// Whether an identifier (or a namespace) is the name, of at most eight characters.
+inline bool is_name(std::string_view text, std::size_t size, std::uint64_t name) {
+    return text.size() == size && lower_word(text.data(), size) == name;
 }
 
 BlockKind block_kind(std::string_view name) {
+    const std::uint64_t w = lower_word(name.data(), name.size());
     switch (name.size()) {
     case 5:
-        return same_name(name, "thing") ? BlockKind::thing : BlockKind::other;
+        return w == word("thing") ? BlockKind::thing : BlockKind::other;
     case 6:
-        if (same_name(name, "vertex")) {
-            return BlockKind::vertex;
-        }
-        return same_name(name, "sector") ? BlockKind::sector : BlockKind::other;
+        return w == word("vertex")   ? BlockKind::vertex
+               : w == word("sector") ? BlockKind::sector
+                                     : BlockKind::other;
     case 7:
-        if (same_name(name, "linedef")) {
-            return BlockKind::linedef;
-        }
-        return same_name(name, "sidedef") ? BlockKind::sidedef : BlockKind::other;
+        return w == word("linedef")   ? BlockKind::linedef
+               : w == word("sidedef") ? BlockKind::sidedef
+                                      : BlockKind::other;
     default:
         return BlockKind::other;
     }
 }
 
+/// The key's slot in its block kind's list, or -1 for a key quon does not read: one
+/// compare by length and word, as this runs for every assignment.
 int key_slot(BlockKind kind, std::string_view key) {
-    const KeyList& list = key_lists[static_cast<std::size_t>(kind)];
-    for (std::size_t i = 0; i < list.count; ++i) {
-        if (same_name(key, list.keys[i])) {
-            return static_cast<int>(i);
+    const std::uint64_t w = lower_word(key.data(), key.size());
+    switch (kind) {
+    case BlockKind::vertex:
+        return key.size() != 1 ? -1 : w == word("x") ? 0 : w == word("y") ? 1 : -1;
+    case BlockKind::linedef:
+        switch (key.size()) {
+        case 2:
+            return w == word("v1") ? 0 : w == word("v2") ? 1 : -1;
+        case 6:
+            return w == word("secret") ? 4 : -1;
+        case 8:
+            return w == word("blocking") ? 3 : -1;
+        case 9:
+            return w == word("sidefron") && (key[8] | 0x20) == 't' ? 2 : -1;
+        default:
+            return -1;
         }
+    case BlockKind::sidedef:
+        return key.size() == 6 && w == word("sector") ? 0 : -1;
+    case BlockKind::sector:
+        return key.size() == 7 && w == word("special")  ? 0
+               : key.size() == 6 && w == word("secret") ? 1
+                                                        : -1;
+    case BlockKind::thing:
+        switch (key.size()) {
+        case 1:
+            return w == word("x") ? 0 : w == word("y") ? 1 : -1;
+        case 2:
+            return w == word("dm") ? 11 : -1;
+        case 4:
+            return w == word("type") ? 2 : w == word("coop") ? 10 : -1;
+        case 5:
+            return w == word("angle") ? 3 : -1;
+        case 6:
+            if ((w & 0xFFFFFFFFFFu) == word("skill") && key[5] >= '1' && key[5] <= '5') {
+                return 4 + (key[5] - '1');
+            }
+            return w == word("single") ? 9 : -1;
+        default:
+            return -1;
+        }
+    case BlockKind::other:
+        break;
     }
     return -1;
 }
@@ -131,18 +204,11 @@ bool to_int64(std::string_view text, std::int64_t& value) {
         return false;
     }
     constexpr auto limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-    if (negative) {
-        if (magnitude > limit + 1) {
-            return false;
-        }
-        value = magnitude == limit + 1 ? std::numeric_limits<std::int64_t>::min()
-                                       : -static_cast<std::int64_t>(magnitude);
-    } else {
-        if (magnitude > limit) {
-            return false;
-        }
-        value = static_cast<std::int64_t>(magnitude);
+    if (magnitude > limit + (negative ? 1 : 0)) {
+        return false;
     }
+    value =
+        negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
     return true;
 }
 
@@ -154,560 +220,637 @@ bool to_double(std::string_view text, double& value) {
     return error == std::errc() && end == text.data() + text.size() && std::isfinite(value);
 }
 
-struct RawLine {
-    std::int64_t v1 = 0;
-    std::int64_t v2 = 0;
-    std::int64_t side = -1;
-    bool blocking = false;
-    bool secret = false;
+/// Records appended in fixed-size chunks: no copies as they grow, little room unused.
+template <class T>
+class ChunkedArray {
+  public:
+    static constexpr std::size_t chunk = 4096;
+    void push_back(const T& item) {
+        if (size_ % chunk == 0) {
+            chunks_.push_back(std::make_unique_for_overwrite<T[]>(chunk));
+        }
+        chunks_.back()[size_ % chunk] = item;
+        ++size_;
+    }
+    const T& operator[](std::size_t i) const { return chunks_[i / chunk][i % chunk]; }
+    std::size_t size() const { return size_; }
+
+  private:
+    std::vector<std::unique_ptr<T[]>> chunks_;
+    std::size_t size_ = 0;
 };
 
-struct RawSector {
-    std::int64_t special = 0;
-    bool secret = false;
+struct RawLine {
+    std::int64_t v1;
+    std::int64_t v2;
+    /// -1 for none; any index outside the sidedefs is drawn as none.
+    std::int32_t side;
+    bool blocking;
+    bool secret;
 };
+
+/// How a sector is marked secret, by the two numberings of specials and by its key; which
+/// numbering holds is known only once the whole text (and its namespace) is read.
+enum : std::uint8_t { doom_secret = 1, hexen_secret = 2, keyed_secret = 4 };
 
 struct Vertex16 {
     std::int16_t x;
     std::int16_t y;
 };
 
-/// Namespaces whose sector specials follow Hexen's numbering, with the secret bit 1024.
-constexpr std::string_view hexen_style_namespaces[] = {"hexen", "zdoom", "vavoom", "eternity",
-                                                       "dsda"};
+std::int32_t clamp_to_int32(std::int64_t value) {
+    return value < std::numeric_limits<std::int32_t>::min() ||
+                   value > std::numeric_limits<std::int32_t>::max()
+               ? -1
+               : static_cast<std::int32_t>(value);
+}
 
 class Parser {
   public:
-    Parser(std::span<const std::uint8_t> text, const std::string& level_name)
-        : p_(reinterpret_cast<const char*>(text.data())), end_(p_ + text.size()),
-          level_name_(level_name) {}
+    /// text must be followed by eight NUL bytes.
+    Parser(std::string_view text, const std::string& level_name)
+        : begin_(reinterpret_cast<const unsigned char*>(text.data())), p_(begin_),
+          end_(begin_ + text.size()), level_name_(level_name) {}
 
-    /// Parses the whole text; on success the records are in the members below.
-    std::optional<Failure> parse();
+    /// Parses the whole text; false with failure() set when it cannot be drawn.
+    bool parse();
+    const Failure& failure() const { return failure_; }
 
-    std::vector<Vertex16> vertexes;
+    ChunkedArray<Vertex16> vertexes;
     VertexBounds bounds;
-    std::vector<RawLine> lines;
-    std::vector<std::int64_t> sides;
-    std::vector<RawSector> sectors;
-    std::vector<MapThing> things;
+    ChunkedArray<RawLine> lines;
+    ChunkedArray<std::int32_t> sides;
+    std::vector<std::uint8_t> sectors;
+    ChunkedArray<MapThing> things;
     bool hexen_specials = false;
 
   private:
-    Failure malformed(std::int64_t line, std::string_view expected) const {
-        return Failure{"Error: The TEXTMAP of level " + printable(level_name_) +
-                       " is malformed at line " + std::to_string(line) + ": " +
-                       std::string(expected) + "\n"};
+    bool malformed(const unsigned char* at, std::string_view expected);
+    bool fail(std::string message) {
+        failure_ = Failure{std::move(message)};
+        return false;
     }
-    std::optional<Failure> skip_blank();
-    std::string_view identifier();
-    std::optional<Failure> value(Value& out);
-    std::optional<Failure> end_block(BlockKind kind, const Value* slots);
+    bool skip_comments();
+    static const unsigned char* skip_blank(const unsigned char* p) {
+        while ((classes[*p] & c_space) != 0) {
+            ++p;
+        }
+        return p;
+    }
+    /// Skips blanks and comments; false on a comment that does not end.
+    bool skip(const unsigned char*& p) {
+        p = skip_blank(p);
+        if (*p != '/') {
+            return true;
+        }
+        p_ = p;
+        const bool ended = skip_comments();
+        p = p_;
+        return ended;
+    }
+    /// The identifier at p, or an empty view when there is none.
+    static std::string_view identifier(const unsigned char*& p) {
+        const unsigned char* start = p;
+        if ((classes[*p] & (c_ident | c_digit)) == c_ident) {
+            ++p;
+            while ((classes[*p] & c_ident) != 0) {
+                ++p;
+            }
+        }
+        return {reinterpret_cast<const char*>(start), static_cast<std::size_t>(p - start)};
+    }
+    /// value() on the cursor p.
+    bool value_at(const unsigned char*& p, Value& out) {
+        p_ = p;
+        const bool good = value(out);
+        p = p_;
+        return good;
+    }
+    bool value(Value& out);
+    bool number(Value& out);
+    static bool quick_value(const unsigned char*& p, Value& out);
+    bool end_block(BlockKind kind, const Value* slots, unsigned present);
 
-    Failure bad_value(BlockKind kind, const Value& value, std::string_view why) const;
-    Failure missing(BlockKind kind, std::string_view key) const;
+    bool bad_value(BlockKind kind, const Value& value, std::string_view why);
+    bool missing(BlockKind kind, std::string_view key);
+    bool coordinate(BlockKind kind, const Value& value, std::int16_t& out);
+    bool integer(BlockKind kind, const Value& value, std::int64_t& out);
+    bool boolean(BlockKind kind, const Value& value, bool& out);
 
-    enum class Check { ok, wrong_kind, out_of_range };
-    static Check coordinate(const Value& value, std::int16_t& out);
-    static Check integer(const Value& value, std::int64_t& out);
-    static Check boolean(const Value& value, bool& out);
-    std::optional<Failure> require(Check check, BlockKind kind, const Value& value,
-                                   std::string_view kind_wanted, std::string_view range) const;
-
-    const char* p_;
-    const char* end_;
-    std::int64_t line_ = 1;
+    const unsigned char* begin_;
+    const unsigned char* p_;
+    const unsigned char* end_;
     const std::string& level_name_;
     std::int64_t block_numbers_[5] = {};
+    Failure failure_;
 };
 
-std::optional<Failure> Parser::skip_blank() {
+bool Parser::malformed(const unsigned char* at, std::string_view expected) {
+    // Lines are counted only here: the scan itself does not track them.
+    const auto line = 1 + std::count(begin_, at, '\n');
+    return fail("Error: The TEXTMAP of level " + printable(level_name_) + " is malformed at line " +
+                std::to_string(line) + ": " + std::string(expected) + "\n");
+}
+
+bool Parser::skip_comments() {
     for (;;) {
-        while (p_ < end_ && (classes[static_cast<unsigned char>(*p_)] & c_space) != 0) {
-            line_ += *p_ == '\n';
-            ++p_;
-        }
-        if (end_ - p_ < 2 || p_[0] != '/') {
-            return std::nullopt;
+        if (p_[0] != '/') {
+            return true;
         }
         if (p_[1] == '/') {
-            while (p_ < end_ && *p_ != '\n') {
-                ++p_;
-            }
+            const auto* newline = static_cast<const unsigned char*>(
+                std::memchr(p_, '\n', static_cast<std::size_t>(end_ - p_)));
+            p_ = newline != nullptr ? newline : end_;
         } else if (p_[1] == '*') {
-            const std::int64_t start_line = line_;
+            const unsigned char* start = p_;
             p_ += 2;
             for (;;) {
-                if (end_ - p_ < 2) {
-                    return malformed(start_line, "expected \"*/\" to close the comment.");
+                const auto* star = static_cast<const unsigned char*>(
+                    std::memchr(p_, '*', static_cast<std::size_t>(end_ - p_)));
+                if (star == nullptr || star + 1 >= end_) {
+                    p_ = end_;
+                    return malformed(start, "expected \"*/\" to close the comment.");
                 }
-                if (p_[0] == '*' && p_[1] == '/') {
-                    p_ += 2;
+                p_ = star + 1;
+                if (*p_ == '/') {
+                    ++p_;
                     break;
                 }
-                line_ += *p_ == '\n';
-                ++p_;
             }
         } else {
-            return std::nullopt;
+            return true;
         }
+        p_ = skip_blank(p_);
     }
 }
 
-/// The identifier at the current place, or an empty view when there is none.
-std::string_view Parser::identifier() {
-    const char* start = p_;
-    if (p_ < end_ && (classes[static_cast<unsigned char>(*p_)] & (c_ident | c_digit)) == c_ident) {
+bool Parser::number(Value& out) {
+    const unsigned char* start = p_;
+    const bool negative = *p_ == '-';
+    if (*p_ == '-' || *p_ == '+') {
         ++p_;
-        while (p_ < end_ && (classes[static_cast<unsigned char>(*p_)] & c_ident) != 0) {
+    }
+    bool good = (classes[*p_] & c_digit) != 0;
+    std::uint64_t magnitude = 0;
+    int digits = 0;
+    out.kind = ValueKind::integer;
+    if (good && p_[0] == '0' && (p_[1] | 0x20) == 'x') {
+        p_ += 2;
+        while ((classes[*p_] & c_hex) != 0) {
+            const unsigned c = *p_ | 0x20u;
+            magnitude = magnitude * 16 + (c <= '9' ? c - '0' : c - 'a' + 10);
+            ++digits;
             ++p_;
         }
-    }
-    return {start, static_cast<std::size_t>(p_ - start)};
-}
-
-std::optional<Failure> Parser::value(Value& out) {
-    const char* start = p_;
-    if (p_ == end_) {
-        return malformed(line_, "expected a value.");
-    }
-    const unsigned char c = static_cast<unsigned char>(*p_);
-    if (c == '"') {
-        const std::int64_t start_line = line_;
-        ++p_;
-        while (p_ < end_ && *p_ != '"') {
-            if (*p_ == '\\' && end_ - p_ > 1) {
-                ++p_; // the next character stands for itself
+        good = digits > 0;
+        digits = digits > 15 ? 99 : digits; // beyond 15 hex digits: the careful path
+    } else if (good) {
+        const unsigned char first = *p_;
+        while ((classes[*p_] & c_digit) != 0) {
+            magnitude = magnitude * 10 + (*p_ - '0');
+            ++digits;
+            ++p_;
+        }
+        if (*p_ == '.') {
+            out.kind = ValueKind::floating;
+            ++p_;
+            // The written number rounds half away from zero by its first decimal.
+            const bool up = (classes[*p_] & c_digit) != 0 && *p_ >= '5';
+            while ((classes[*p_] & c_digit) != 0) {
+                ++p_;
             }
-            line_ += *p_ == '\n';
+            if ((*p_ | 0x20) == 'e') {
+                ++p_;
+                if (*p_ == '-' || *p_ == '+') {
+                    ++p_;
+                }
+                good = (classes[*p_] & c_digit) != 0;
+                while ((classes[*p_] & c_digit) != 0) {
+                    ++p_;
+                }
+                digits = 99; // an exponent: the careful path
+            }
+            magnitude += up ? 1 : 0;
+        } else if (first == '0' && digits > 1) {
+            // Leading-zero octal.
+            magnitude = 0;
+            for (const unsigned char* d = p_ - digits; d < p_; ++d) {
+                good = good && *d <= '7';
+                magnitude = magnitude * 8 + (*d - '0');
+            }
+        }
+    }
+    // A number runs into no letter, digit or point.
+    if (!good || (classes[*p_] & c_ident) != 0 || *p_ == '.') {
+        while ((classes[*p_] & c_ident) != 0 || *p_ == '.' || *p_ == '+' || *p_ == '-') {
             ++p_;
         }
-        if (p_ == end_) {
-            return malformed(start_line, "expected a closing quote for the string.");
+        const std::string_view written(reinterpret_cast<const char*>(start),
+                                       static_cast<std::size_t>(p_ - start));
+        return malformed(start, "expected a number, not " + printable(written.substr(0, 40)) + ".");
+    }
+    out.exact = digits <= 18;
+    out.number =
+        negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+    out.text = std::string_view(reinterpret_cast<const char*>(start),
+                                static_cast<std::size_t>(p_ - start));
+    return true;
+}
+
+/// The common values, a decimal number (perhaps with a point) or true or false directly
+/// followed by ";", scanned in one go; false, with nothing taken, for any other form.
+inline bool Parser::quick_value(const unsigned char*& p, Value& out) {
+    const unsigned char* start = p;
+    const unsigned char* at = p;
+    const bool negative = *at == '-';
+    at += negative ? 1 : 0;
+    unsigned digit = static_cast<unsigned>(*at - '0');
+    if (digit < 10) {
+        if (digit == 0 && at[1] != ';' && at[1] != '.') {
+            return false; // octal, hex or a lone zero's other forms
+        }
+        std::uint64_t magnitude = digit;
+        const unsigned char* digits = at;
+        while ((digit = static_cast<unsigned>(*++at - '0')) < 10) {
+            magnitude = magnitude * 10 + digit;
+        }
+        out.kind = ValueKind::integer;
+        if (*at == '.') {
+            // The written number rounds half away from zero by its first decimal.
+            out.kind = ValueKind::floating;
+            magnitude += at[1] >= '5' && at[1] <= '9' ? 1 : 0;
+            while ((digit = static_cast<unsigned>(*++at - '0')) < 10) {
+            }
+        }
+        if (*at != ';' || at - digits > 18) {
+            return false;
+        }
+        out.exact = true;
+        out.number =
+            negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+    } else if (lower_word(reinterpret_cast<const char*>(at), 4) == word("true") && at[4] == ';') {
+        out.kind = ValueKind::keyword;
+        out.exact = true;
+        out.number = 1;
+        at += 4;
+    } else if (lower_word(reinterpret_cast<const char*>(at), 5) == word("false") && at[5] == ';') {
+        out.kind = ValueKind::keyword;
+        out.exact = true;
+        out.number = 0;
+        at += 5;
+    } else {
+        return false;
+    }
+    out.text = std::string_view(reinterpret_cast<const char*>(start),
+                                static_cast<std::size_t>(at - start));
+    p = at;
+    return true;
+}
+
+bool Parser::value(Value& out) {
+    const unsigned char* start = p_;
+    const std::uint8_t c_class = classes[*p_];
+    if ((c_class & c_digit) != 0 || *p_ == '-' || *p_ == '+') {
+        return number(out);
+    }
+    if (*p_ == '"') {
+        ++p_;
+        for (;;) {
+            const unsigned char c = *p_;
+            if (c == '"') {
+                break;
+            }
+            if (c == '\\' && p_ + 1 < end_) {
+                ++p_; // the next character stands for itself
+            } else if (c == 0 && p_ == end_) {
+                return malformed(start, "expected a closing quote for the string.");
+            }
+            ++p_;
         }
         ++p_;
         out.kind = ValueKind::string;
-    } else if ((classes[c] & c_digit) != 0 || c == '-' || c == '+') {
-        if (c == '-' || c == '+') {
-            ++p_;
-        }
-        const char* digits = p_;
-        const auto is_digit = [&](const char* at) {
-            return at < end_ && (classes[static_cast<unsigned char>(*at)] & c_digit) != 0;
-        };
-        out.kind = ValueKind::integer;
-        bool good = is_digit(p_);
-        if (good && p_[0] == '0' && end_ - p_ > 1 && (p_[1] == 'x' || p_[1] == 'X')) {
-            p_ += 2;
-            const char* hex = p_;
-            while (p_ < end_ && ((classes[static_cast<unsigned char>(*p_)] & c_digit) != 0 ||
-                                 ((*p_ | 0x20) >= 'a' && (*p_ | 0x20) <= 'f'))) {
-                ++p_;
-            }
-            good = p_ > hex;
-        } else if (good) {
-            while (is_digit(p_)) {
-                ++p_;
-            }
-            if (p_ < end_ && *p_ == '.') {
-                out.kind = ValueKind::floating;
-                ++p_;
-                while (is_digit(p_)) {
-                    ++p_;
-                }
-                if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
-                    ++p_;
-                    if (p_ < end_ && (*p_ == '-' || *p_ == '+')) {
-                        ++p_;
-                    }
-                    good = is_digit(p_);
-                    while (is_digit(p_)) {
-                        ++p_;
-                    }
-                }
-            } else if (digits[0] == '0') {
-                for (const char* d = digits; d < p_; ++d) {
-                    good = good && *d <= '7'; // octal
-                }
-            }
-        }
-        // A number runs into no letter, digit or point.
-        if (!good || (p_ < end_ &&
-                      ((classes[static_cast<unsigned char>(*p_)] & c_ident) != 0 || *p_ == '.'))) {
-            while (p_ < end_ && ((classes[static_cast<unsigned char>(*p_)] & c_ident) != 0 ||
-                                 *p_ == '.' || *p_ == '+' || *p_ == '-')) {
-                ++p_;
-            }
-            const std::string_view written(start, static_cast<std::size_t>(p_ - start));
-            return malformed(line_,
-                             "expected a number, not " + printable(written.substr(0, 40)) + ".");
-        }
-    } else if ((classes[c] & c_ident) != 0) {
-        identifier();
+    } else if ((c_class & c_ident) != 0) {
+        const std::string_view word = identifier(p_);
         out.kind = ValueKind::keyword;
+        // exact marks true and false, number which of them.
+        out.number = word.size() == 4;
+        out.exact = is_name(word, 4, quon::word("true")) || is_name(word, 5, quon::word("false"));
     } else {
-        return malformed(line_, "expected a value.");
+        return malformed(start, "expected a value.");
     }
-    out.text = std::string_view(start, static_cast<std::size_t>(p_ - start));
-    return std::nullopt;
+    out.text = std::string_view(reinterpret_cast<const char*>(start),
+                                static_cast<std::size_t>(p_ - start));
+    return true;
 }
 
-std::optional<Failure> Parser::parse() {
-    Value slots[max_slots];
+bool Parser::parse() {
+    Value slots[max_slots + 1];
+    // The cursor is a local, so that it stays in a register: stores through the byte
+    // pointers of the records could otherwise alias a member.
+    const unsigned char* p = p_;
     for (;;) {
-        if (auto failure = skip_blank()) {
-            return failure;
+        if (!skip(p)) {
+            return false;
         }
-        if (p_ == end_) {
-            return std::nullopt;
+        if (p == end_) {
+            return true;
         }
-        const std::string_view name = identifier();
+        const std::string_view name = identifier(p);
         if (name.empty()) {
-            return malformed(line_, "expected a block or a global assignment.");
+            return malformed(p, "expected a block or a global assignment.");
         }
-        if (auto failure = skip_blank()) {
-            return failure;
+        if (!skip(p)) {
+            return false;
         }
-        if (p_ < end_ && *p_ == '=') {
-            ++p_;
-            if (auto failure = skip_blank()) {
-                return failure;
-            }
+        if (*p == '=') {
+            ++p;
             Value global;
-            if (auto failure = value(global)) {
-                return failure;
+            if (!skip(p) || !value_at(p, global) || !skip(p)) {
+                return false;
             }
-            if (auto failure = skip_blank()) {
-                return failure;
+            if (*p != ';') {
+                return malformed(p, "expected \";\" after the value.");
             }
-            if (p_ == end_ || *p_ != ';') {
-                return malformed(line_, "expected \";\" after the value.");
-            }
-            ++p_;
-            if (same_name(name, "namespace") && global.kind == ValueKind::string) {
+            ++p;
+            if (global.kind == ValueKind::string && name.size() == 9 &&
+                lower_word(name.data(), 8) == word("namespac") && (name[8] | 0x20) == 'e') {
                 const std::string_view space = global.text.substr(1, global.text.size() - 2);
-                for (std::string_view hexen_style : hexen_style_namespaces) {
-                    hexen_specials = hexen_specials || same_name(space, hexen_style);
-                }
+                hexen_specials =
+                    is_name(space, 5, word("hexen")) || is_name(space, 5, word("zdoom")) ||
+                    is_name(space, 6, word("vavoom")) || is_name(space, 8, word("eternity")) ||
+                    is_name(space, 4, word("dsda"));
             }
             continue;
         }
-        if (p_ == end_ || *p_ != '{') {
-            return malformed(line_, "expected \"=\" or \"{\" after " +
-                                        printable(name.substr(0, 40)) + ".");
+        if (*p != '{') {
+            return malformed(p, "expected \"=\" or \"{\" after " + printable(name.substr(0, 40)) +
+                                    ".");
         }
-        ++p_;
+        ++p;
         const BlockKind kind = block_kind(name);
-        for (Value& slot : slots) {
-            slot.kind = ValueKind::none;
-        }
+        unsigned present = 0;
         for (;;) {
-            if (auto failure = skip_blank()) {
-                return failure;
+            if (!skip(p)) {
+                return false;
             }
-            if (p_ < end_ && *p_ == '}') {
-                ++p_;
+            if (*p == '}') {
+                ++p;
                 break;
             }
-            const std::string_view key = identifier();
+            const std::string_view key = identifier(p);
             if (key.empty()) {
-                return malformed(line_, "expected a key or \"}\".");
+                return malformed(p, "expected a key or \"}\".");
             }
-            if (auto failure = skip_blank()) {
-                return failure;
+            // The value is scanned into its key's slot (a repeated key: the last one
+            // holds), or into a spare one for keys quon does not read.
+            const int found = kind == BlockKind::other ? -1 : key_slot(kind, key);
+            const auto slot = static_cast<unsigned>(found >= 0 ? found : max_slots);
+            Value& read = slots[slot];
+            // Editors write "key = value;": that form takes the quick path.
+            if (p[0] == ' ' && p[1] == '=' && p[2] == ' ') {
+                p += 3;
+            } else {
+                if (!skip(p)) {
+                    return false;
+                }
+                if (*p != '=') {
+                    return malformed(p,
+                                     "expected \"=\" after " + printable(key.substr(0, 40)) + ".");
+                }
+                ++p;
+                if (!skip(p)) {
+                    return false;
+                }
             }
-            if (p_ == end_ || *p_ != '=') {
-                return malformed(line_,
-                                 "expected \"=\" after " + printable(key.substr(0, 40)) + ".");
+            if (!quick_value(p, read)) {
+                if (!value_at(p, read) || !skip(p)) {
+                    return false;
+                }
+                if (*p != ';') {
+                    return malformed(p, "expected \";\" after the value.");
+                }
             }
-            ++p_;
-            if (auto failure = skip_blank()) {
-                return failure;
-            }
-            Value read;
-            if (auto failure = value(read)) {
-                return failure;
-            }
-            if (auto failure = skip_blank()) {
-                return failure;
-            }
-            if (p_ == end_ || *p_ != ';') {
-                return malformed(line_, "expected \";\" after the value.");
-            }
-            ++p_;
-            const int slot = key_slot(kind, key);
-            if (slot >= 0) {
-                read.key = key;
-                slots[slot] = read; // a repeated key: the last one holds
-            }
+            ++p;
+            read.key = key.data();
+            present |= 1u << slot;
         }
         if (kind != BlockKind::other) {
-            if (auto failure = end_block(kind, slots)) {
-                return failure;
+            if (!end_block(kind, slots, present)) {
+                return false;
             }
             ++block_numbers_[static_cast<std::size_t>(kind)];
         }
     }
 }
 
-Failure Parser::bad_value(BlockKind kind, const Value& value, std::string_view why) const {
-    return Failure{"Error: " + std::string(kind_names[static_cast<std::size_t>(kind)]) + " " +
-                   std::to_string(block_numbers_[static_cast<std::size_t>(kind)]) + " of level " +
-                   printable(level_name_) + " has " + printable(value.key) + " = " +
-                   printable(value.text) + ", which " + std::string(why) + ".\n"};
+/// The key that starts at p.
+std::string_view key_at(const char* p) {
+    const auto* cursor = reinterpret_cast<const unsigned char*>(p);
+    while ((classes[*cursor] & c_ident) != 0) {
+        ++cursor;
+    }
+    return {p, static_cast<std::size_t>(reinterpret_cast<const char*>(cursor) - p)};
 }
 
-Failure Parser::missing(BlockKind kind, std::string_view key) const {
-    return Failure{"Error: " + std::string(kind_names[static_cast<std::size_t>(kind)]) + " " +
-                   std::to_string(block_numbers_[static_cast<std::size_t>(kind)]) + " of level " +
-                   printable(level_name_) + " has no " + std::string(key) + ".\n"};
+bool Parser::bad_value(BlockKind kind, const Value& value, std::string_view why) {
+    return fail("Error: " + std::string(kind_names[static_cast<std::size_t>(kind)]) + " " +
+                std::to_string(block_numbers_[static_cast<std::size_t>(kind)]) + " of level " +
+                printable(level_name_) + " has " + printable(key_at(value.key)) + " = " +
+                printable(value.text) + ", which " + std::string(why) + ".\n");
 }
 
-Parser::Check Parser::coordinate(const Value& value, std::int16_t& out) {
+bool Parser::missing(BlockKind kind, std::string_view key) {
+    return fail("Error: " + std::string(kind_names[static_cast<std::size_t>(kind)]) + " " +
+                std::to_string(block_numbers_[static_cast<std::size_t>(kind)]) + " of level " +
+                printable(level_name_) + " has no " + std::string(key) + ".\n");
+}
+
+constexpr std::string_view short_range = "lies outside -32768 to 32767";
+
+bool Parser::coordinate(BlockKind kind, const Value& value, std::int16_t& out) {
+    if (value.kind != ValueKind::integer && value.kind != ValueKind::floating) {
+        return bad_value(kind, value, "is not a number");
+    }
     double rounded = 0;
-    if (value.kind == ValueKind::integer) {
+    if (value.exact) {
+        rounded = static_cast<double>(value.number);
+    } else if (value.kind == ValueKind::integer) {
         std::int64_t whole = 0;
         if (!to_int64(value.text, whole)) {
-            return Check::out_of_range;
+            return bad_value(kind, value, short_range);
         }
         rounded = static_cast<double>(whole);
-    } else if (value.kind == ValueKind::floating) {
+    } else {
         double written = 0;
         if (!to_double(value.text, written)) {
-            return Check::out_of_range;
+            return bad_value(kind, value, short_range);
         }
         rounded = std::round(written); // halves away from zero
-    } else {
-        return Check::wrong_kind;
     }
     if (rounded < -32768.0 || rounded > 32767.0) {
-        return Check::out_of_range;
+        return bad_value(kind, value, short_range);
     }
     out = static_cast<std::int16_t>(rounded);
-    return Check::ok;
+    return true;
 }
 
-Parser::Check Parser::integer(const Value& value, std::int64_t& out) {
+bool Parser::integer(BlockKind kind, const Value& value, std::int64_t& out) {
     if (value.kind != ValueKind::integer) {
-        return Check::wrong_kind;
+        return bad_value(kind, value, "is not an integer");
     }
-    return to_int64(value.text, out) ? Check::ok : Check::out_of_range;
+    if (value.exact) {
+        out = value.number;
+        return true;
+    }
+    return to_int64(value.text, out) || bad_value(kind, value, "is too large");
 }
 
-Parser::Check Parser::boolean(const Value& value, bool& out) {
-    if (value.kind == ValueKind::keyword) {
-        if (same_name(value.text, "true")) {
-            out = true;
-            return Check::ok;
-        }
-        if (same_name(value.text, "false")) {
-            out = false;
-            return Check::ok;
-        }
+bool Parser::boolean(BlockKind kind, const Value& value, bool& out) {
+    if (value.kind == ValueKind::keyword && value.exact) {
+        out = value.number != 0;
+        return true;
     }
-    return Check::wrong_kind;
+    return bad_value(kind, value, "is not true or false");
 }
 
-std::optional<Failure> Parser::require(Check check, BlockKind kind, const Value& value,
-                                       std::string_view kind_wanted, std::string_view range) const {
-    switch (check) {
-    case Check::ok:
-        return std::nullopt;
-    case Check::wrong_kind:
-        return bad_value(kind, value, kind_wanted);
-    case Check::out_of_range:
-        break;
-    }
-    return bad_value(kind, value, range);
-}
-
-std::optional<Failure> Parser::end_block(BlockKind kind, const Value* slots) {
-    constexpr std::string_view number = "is not a number";
-    constexpr std::string_view whole = "is not an integer";
-    constexpr std::string_view truth = "is not true or false";
-    constexpr std::string_view short_range = "lies outside -32768 to 32767";
-    constexpr std::string_view long_range = "is too large";
-    const auto present = [&](int slot) { return slots[slot].kind != ValueKind::none; };
-    const auto read_flag = [&](int slot, bool& flag) -> std::optional<Failure> {
-        if (!present(slot)) {
-            return std::nullopt;
-        }
-        return require(boolean(slots[slot], flag), kind, slots[slot], truth, truth);
+bool Parser::end_block(BlockKind kind, const Value* slots, unsigned present) {
+    const auto has = [&](int slot) { return (present & (1u << slot)) != 0; };
+    const auto keys = key_lists[static_cast<std::size_t>(kind)];
+    const auto flag = [&](int slot, bool& out) {
+        return !has(slot) || boolean(kind, slots[slot], out);
     };
-    const auto read_integer = [&](int slot, std::int64_t& out) -> std::optional<Failure> {
-        return require(integer(slots[slot], out), kind, slots[slot], whole, long_range);
-    };
-    const auto read_coordinate = [&](int slot, std::int16_t& out) -> std::optional<Failure> {
-        if (!present(slot)) {
-            return missing(kind, key_lists[static_cast<std::size_t>(kind)].keys[slot]);
-        }
-        return require(coordinate(slots[slot], out), kind, slots[slot], number, short_range);
-    };
+    const auto required = [&](int slot) { return has(slot) || missing(kind, keys[slot]); };
 
     switch (kind) {
     case BlockKind::vertex: {
         Vertex16 vertex{};
-        if (auto failure = read_coordinate(0, vertex.x)) {
-            return failure;
-        }
-        if (auto failure = read_coordinate(1, vertex.y)) {
-            return failure;
+        if (!required(0) || !coordinate(kind, slots[0], vertex.x) || !required(1) ||
+            !coordinate(kind, slots[1], vertex.y)) {
+            return false;
         }
         vertexes.push_back(vertex);
         bounds.add(vertex.x, vertex.y);
-        return std::nullopt;
+        return true;
     }
     case BlockKind::linedef: {
-        RawLine line;
-        for (int slot : {0, 1}) {
-            if (!present(slot)) {
-                return missing(kind, linedef_keys[slot]);
-            }
-            if (auto failure = read_integer(slot, slot == 0 ? line.v1 : line.v2)) {
-                return failure;
-            }
+        RawLine line{0, 0, -1, false, false};
+        std::int64_t side = -1;
+        if (!required(0) || !integer(kind, slots[0], line.v1) || !required(1) ||
+            !integer(kind, slots[1], line.v2) || (has(2) && !integer(kind, slots[2], side)) ||
+            !flag(3, line.blocking) || !flag(4, line.secret)) {
+            return false;
         }
-        if (present(2)) {
-            if (auto failure = read_integer(2, line.side)) {
-                return failure;
-            }
-        }
-        if (auto failure = read_flag(3, line.blocking)) {
-            return failure;
-        }
-        if (auto failure = read_flag(4, line.secret)) {
-            return failure;
-        }
+        line.side = clamp_to_int32(side);
         lines.push_back(line);
-        return std::nullopt;
+        return true;
     }
     case BlockKind::sidedef: {
-        if (!present(0)) {
-            return missing(kind, sidedef_keys[0]);
-        }
         std::int64_t sector = 0;
-        if (auto failure = read_integer(0, sector)) {
-            return failure;
+        if (!required(0) || !integer(kind, slots[0], sector)) {
+            return false;
         }
-        sides.push_back(sector);
-        return std::nullopt;
+        sides.push_back(clamp_to_int32(sector));
+        return true;
     }
     case BlockKind::sector: {
-        RawSector sector;
-        if (present(0)) {
-            if (auto failure = read_integer(0, sector.special)) {
-                return failure;
-            }
+        std::int64_t special = 0;
+        bool secret = false;
+        if ((has(0) && !integer(kind, slots[0], special)) || !flag(1, secret)) {
+            return false;
         }
-        if (auto failure = read_flag(1, sector.secret)) {
-            return failure;
-        }
-        sectors.push_back(sector);
-        return std::nullopt;
+        sectors.push_back(static_cast<std::uint8_t>(
+            (special == 9 || (special & 0x0080) != 0 ? doom_secret : 0) |
+            ((special & 0x0400) != 0 ? hexen_secret : 0) | (secret ? keyed_secret : 0)));
+        return true;
     }
     case BlockKind::thing: {
         MapThing thing;
-        if (auto failure = read_coordinate(0, thing.x)) {
-            return failure;
-        }
-        if (auto failure = read_coordinate(1, thing.y)) {
-            return failure;
-        }
-        if (!present(2)) {
-            return missing(kind, thing_keys[2]);
-        }
         std::int64_t type = 0;
-        if (auto failure = read_integer(2, type)) {
-            return failure;
+        std::int64_t angle = 0;
+        if (!required(0) || !coordinate(kind, slots[0], thing.x) || !required(1) ||
+            !coordinate(kind, slots[1], thing.y) || !required(2) ||
+            !integer(kind, slots[2], type) || (has(3) && !integer(kind, slots[3], angle))) {
+            return false;
+        }
+        if (angle < -32768 || angle > 32767) {
+            return bad_value(kind, slots[3], short_range);
         }
         // No listed type lies beyond 32 bits: such a thing is simply of no listed type.
-        thing.type = type < std::numeric_limits<std::int32_t>::min() ||
-                             type > std::numeric_limits<std::int32_t>::max()
-                         ? -1
-                         : static_cast<std::int32_t>(type);
-        if (present(3)) {
-            std::int64_t angle = 0;
-            if (auto failure = read_integer(3, angle)) {
-                return failure;
-            }
-            if (angle < -32768 || angle > 32767) {
-                return bad_value(kind, slots[3], short_range);
-            }
-            thing.angle = static_cast<std::int16_t>(angle);
-        }
-        bool flags[8] = {};
+        thing.type = clamp_to_int32(type);
+        thing.angle = static_cast<std::int16_t>(angle);
+        bool on[8] = {};
         for (int slot = 4; slot < 12; ++slot) {
-            if (auto failure = read_flag(slot, flags[slot - 4])) {
-                return failure;
+            if (!flag(slot, on[slot - 4])) {
+                return false;
             }
         }
-        const auto bit = [](bool on, std::uint8_t value) { return on ? value : std::uint8_t{0}; };
+        const auto bit = [](bool set, std::uint8_t value) { return set ? value : std::uint8_t{0}; };
         thing.presence = static_cast<std::uint8_t>(
-            bit(flags[0] || flags[1], presence::skills_1_2) | bit(flags[2], presence::skill_3) |
-            bit(flags[3] || flags[4], presence::skills_4_5) |
-            bit(flags[5], presence::single_player) |
-            bit(flags[6] || flags[7], presence::multi_player));
+            bit(on[0] || on[1], presence::skills_1_2) | bit(on[2], presence::skill_3) |
+            bit(on[3] || on[4], presence::skills_4_5) | bit(on[5], presence::single_player) |
+            bit(on[6] || on[7], presence::multi_player));
         things.push_back(thing);
-        return std::nullopt;
+        return true;
     }
     case BlockKind::other:
         break;
     }
-    return std::nullopt;
+    return true;
 }
 
 } // namespace
 
-Result<MapLevel> read_udmf(std::span<const std::uint8_t> textmap,
-                           std::span<const std::uint8_t> blockmap, const std::string& level_name) {
-    Parser parser(textmap, level_name);
-    if (auto failure = parser.parse()) {
-        return *failure;
-    }
+Result<MapLevel> read_udmf(LumpBytes textmap, std::span<const std::uint8_t> blockmap,
+                           const std::string& level_name) {
     MapLevel level;
     level.format = LevelFormat::udmf;
+    static constexpr char no_text[8] = {};
+    const bool empty = textmap.size() < text_padding;
+    const char* text = empty ? no_text : reinterpret_cast<const char*>(textmap.data());
+    Parser read(std::string_view(text, empty ? 0 : textmap.size() - text_padding), level_name);
+    if (!read.parse()) {
+        return read.failure();
+    }
+    textmap = LumpBytes(); // the text is no longer needed: free it before the lines are made
     if (auto fit = blockmap_extent(blockmap)) {
         level.extent = *fit;
     } else {
-        auto computed = vertex_extent(parser.bounds, level_name);
+        auto computed = vertex_extent(read.bounds, level_name);
         if (!computed.ok()) {
             return computed.failure();
         }
         level.extent = computed.value();
     }
 
-    std::vector<std::uint8_t> secret_sector(parser.sectors.size());
-    for (std::size_t i = 0; i < secret_sector.size(); ++i) {
-        const RawSector& sector = parser.sectors[i];
-        secret_sector[i] =
-            sector.secret ||
-            (parser.hexen_specials ? (sector.special & 0x0400) != 0
-                                   : sector.special == 9 || (sector.special & 0x0080) != 0);
-    }
-    const auto vertex_count = static_cast<std::int64_t>(parser.vertexes.size());
-    const auto side_count = static_cast<std::int64_t>(parser.sides.size());
-    const auto sector_count = static_cast<std::int64_t>(parser.sectors.size());
-    level.lines.resize(parser.lines.size());
-    for (std::size_t i = 0; i < parser.lines.size(); ++i) {
-        const RawLine& line = parser.lines[i];
+    const std::uint8_t secret_mark =
+        keyed_secret | (read.hexen_specials ? hexen_secret : doom_secret);
+    const auto vertex_count = static_cast<std::int64_t>(read.vertexes.size());
+    const auto side_count = static_cast<std::int64_t>(read.sides.size());
+    const auto sector_count = static_cast<std::int64_t>(read.sectors.size());
+    level.lines.resize(read.lines.size());
+    for (std::size_t i = 0; i < read.lines.size(); ++i) {
+        const RawLine& line = read.lines[i];
         for (const std::int64_t vertex : {line.v1, line.v2}) {
             if (vertex < 0 || vertex >= vertex_count) {
                 return missing_vertex(static_cast<std::int64_t>(i), vertex, vertex_count,
                                       level_name);
             }
         }
-        const Vertex16 start = parser.vertexes[static_cast<std::size_t>(line.v1)];
-        const Vertex16 end = parser.vertexes[static_cast<std::size_t>(line.v2)];
+        const Vertex16 start = read.vertexes[static_cast<std::size_t>(line.v1)];
+        const Vertex16 end = read.vertexes[static_cast<std::size_t>(line.v2)];
         bool faces_secret = false;
         if (line.side >= 0 && line.side < side_count) {
-            const std::int64_t sector = parser.sides[static_cast<std::size_t>(line.side)];
+            const std::int32_t sector = read.sides[static_cast<std::size_t>(line.side)];
             faces_secret = sector >= 0 && sector < sector_count &&
-                           secret_sector[static_cast<std::size_t>(sector)] != 0;
+                           (read.sectors[static_cast<std::size_t>(sector)] & secret_mark) != 0;
         }
         level.lines[i] =
             MapLine{start.x, start.y, end.x, end.y, line.blocking, line.secret || faces_secret};
     }
-    level.things = std::move(parser.things);
+    level.things.resize(read.things.size());
+    for (std::size_t i = 0; i < read.things.size(); ++i) {
+        level.things[i] = read.things[i];
+    }
     return level;
 }
 

@@ -70,8 +70,10 @@ class LumpBytes {
     std::size_t size_ = 0;
 };
 
-/// Reads length bytes at offset into bytes; false when the source holds fewer.
-bool read_whole(WadSource& source, std::int64_t offset, std::int64_t length, LumpBytes& bytes);
+/// Reads length bytes at offset into bytes, followed by padding NUL bytes; false when the
+/// source holds fewer.
+bool read_whole(WadSource& source, std::int64_t offset, std::int64_t length, LumpBytes& bytes,
+                std::size_t padding = 0);
 
 /// Opens the named WAD file for reading, or gives the open-failure report.
 using SourceOpener = std::function<Result<std::unique_ptr<WadSource>>(const std::string& name)>;

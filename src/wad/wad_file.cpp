@@ -116,21 +116,27 @@ bool read_growing(WadSource& source, std::int64_t offset, std::int64_t length,
 
 } // namespace
 
-bool read_whole(WadSource& source, std::int64_t offset, std::int64_t length, LumpBytes& bytes) {
+bool read_whole(WadSource& source, std::int64_t offset, std::int64_t length, LumpBytes& bytes,
+                std::size_t padding) {
     if (source.size() < 0) {
         std::vector<std::uint8_t> grown;
         if (!read_growing(source, offset, length, grown)) {
             return false;
         }
-        bytes = LumpBytes(grown.size());
+        bytes = LumpBytes(grown.size() + padding);
         std::copy(grown.begin(), grown.end(), bytes.data());
-        return true;
+    } else {
+        if (offset + length > source.size()) {
+            return false;
+        }
+        bytes = LumpBytes(static_cast<std::size_t>(length) + padding);
+        if (source.read_at(offset, bytes.data(), static_cast<std::size_t>(length)) !=
+            static_cast<std::size_t>(length)) {
+            return false;
+        }
     }
-    if (offset + length > source.size()) {
-        return false;
-    }
-    bytes = LumpBytes(static_cast<std::size_t>(length));
-    return source.read_at(offset, bytes.data(), bytes.size()) == bytes.size();
+    std::fill(bytes.data() + bytes.size() - padding, bytes.data() + bytes.size(), 0);
+    return true;
 }
 
 std::string DirEntry::name() const {

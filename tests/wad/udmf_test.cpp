@@ -8,8 +8,9 @@ namespace quon {
 namespace {
 
 Result<MapLevel> parse(const std::string& text) {
-    const build::Bytes bytes = build::text_bytes(text);
-    return read_udmf(bytes, {}, "MAP01");
+    LumpBytes bytes(text.size() + text_padding);
+    std::fill(std::copy(text.begin(), text.end(), bytes.data()), bytes.data() + bytes.size(), 0);
+    return read_udmf(std::move(bytes), {}, "MAP01");
 }
 
 std::string error_of(const std::string& text) {
