@@ -43,8 +43,7 @@ struct LumpRef {
     std::string_view name;
 };
 
-/// Checks that the lump's bytes lie within the file, where its size is known; a source of
-/// unknown size is checked as it is read.
+/// Checks that the lump's bytes lie within the file.
 std::optional<Failure> check_lump(const WadDirectory& wad, LumpRef lump,
                                   const std::string& level_name) {
     const DirEntry entry = wad.entry(lump.index);
@@ -52,6 +51,19 @@ std::optional<Failure> check_lump(const WadDirectory& wad, LumpRef lump,
     const std::int64_t length = entry.length();
     const std::int64_t size = wad.handle->size();
     if (start < 0 || length < 0 || (size >= 0 && start + length > size)) {
+        return outside_file(lump.name, level_name);
+    }
+    const std::int64_t limit = wad.handle->forward_limit();
+    if (limit >= 0 && start + length > limit) {
+        return Failure{"Error: The " + std::string(lump.name) + " lump of level " +
+                       printable(level_name) + " ends at byte " + std::to_string(start + length) +
+                       ", past the " + std::to_string(limit) +
+                       " bytes (1 GiB) that quon reads from a stream.\n"};
+    }
+    // Of a source of unknown size, the lump's last byte tells: the lumps are then checked
+    // in the same order as in a file, and a stream reads no further than it must.
+    std::uint8_t last = 0;
+    if (size < 0 && length > 0 && wad.handle->read_at(start + length - 1, &last, 1) != 1) {
         return outside_file(lump.name, level_name);
     }
     return std::nullopt;

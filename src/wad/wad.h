@@ -37,6 +37,9 @@ class WadSource {
     virtual std::size_t read_at(std::int64_t offset, std::uint8_t* dest, std::size_t size) = 0;
     /// Total size in bytes, or -1 when it cannot be known in advance.
     virtual std::int64_t size() const = 0;
+    /// For a source read only forward (a pipe, standard input): how far into it quon
+    /// reads. -1 for a source that can seek.
+    virtual std::int64_t forward_limit() const { return -1; }
     /// The errno value of the last failed read, 0 if none failed.
     int error() const { return error_; }
 
@@ -78,7 +81,12 @@ bool read_whole(WadSource& source, std::int64_t offset, std::int64_t length, Lum
 /// Opens the named WAD file for reading, or gives the open-failure report.
 using SourceOpener = std::function<Result<std::unique_ptr<WadSource>>(const std::string& name)>;
 
-/// The opener for files on disk (binary mode, read only).
+/// The most quon reads from a source that cannot seek: it holds all of it in memory.
+inline constexpr std::int64_t stream_limit = std::int64_t{1} << 30;
+
+/// The opener for files on disk (binary mode, read only); "-" is standard input. A file
+/// that cannot seek (standard input, a pipe, a FIFO, a device) is read forward into
+/// memory, no further than the reads ask and at most stream_limit bytes.
 Result<std::unique_ptr<WadSource>> open_file_source(const std::string& name);
 
 /// The 12-byte file header.

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include "wad.h"
 
@@ -45,6 +49,68 @@ class FileSource final : public WadSource {
     std::int64_t size_;
 };
 
+/// A source that is read only forward. Every byte read is kept, in blocks of read_chunk
+/// bytes that are never moved, so that a later read of earlier bytes needs no seek and
+/// memory is what has arrived and at most one block more.
+class StreamSource final : public WadSource {
+  public:
+    StreamSource(std::FILE* file, bool owned) : file_(file), owned_(owned) {}
+    ~StreamSource() override {
+        if (owned_) {
+            std::fclose(file_);
+        }
+    }
+
+    std::size_t read_at(std::int64_t offset, std::uint8_t* dest, std::size_t size) override {
+        if (offset < 0 || offset >= stream_limit) {
+            return 0;
+        }
+        const std::int64_t end = std::min(offset + static_cast<std::int64_t>(size), stream_limit);
+        pull(end);
+        std::int64_t at = offset;
+        const std::int64_t stop = std::min(end, have_);
+        while (at < stop) {
+            const std::int64_t in_block = at % read_chunk;
+            const std::int64_t count = std::min(stop - at, read_chunk - in_block);
+            std::memcpy(dest + (at - offset),
+                        blocks_[static_cast<std::size_t>(at / read_chunk)].get() + in_block,
+                        static_cast<std::size_t>(count));
+            at += count;
+        }
+        return static_cast<std::size_t>(std::max<std::int64_t>(stop - offset, 0));
+    }
+    std::int64_t size() const override { return -1; }
+    std::int64_t forward_limit() const override { return stream_limit; }
+
+  private:
+    /// Reads forward until the first end bytes have arrived, or the stream ends.
+    void pull(std::int64_t end) {
+        while (have_ < end && !ended_) {
+            const std::int64_t in_block = have_ % read_chunk;
+            if (in_block == 0) {
+                blocks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(read_chunk));
+            }
+            const auto want =
+                static_cast<std::size_t>(std::min(end - have_, read_chunk - in_block));
+            errno = 0;
+            const std::size_t got = std::fread(blocks_.back().get() + in_block, 1, want, file_);
+            have_ += static_cast<std::int64_t>(got);
+            if (got < want) {
+                if (std::ferror(file_)) {
+                    error_ = errno != 0 ? errno : EIO;
+                }
+                ended_ = true;
+            }
+        }
+    }
+
+    std::FILE* file_;
+    bool owned_;
+    std::vector<std::unique_ptr<std::uint8_t[]>> blocks_;
+    std::int64_t have_ = 0;
+    bool ended_ = false;
+};
+
 std::string open_failure_text(const std::string& file_name, int error) {
     return "Could not open " + printable(to_upper_ascii(file_name)) + ": " + std::strerror(error) +
            "\n";
@@ -77,6 +143,14 @@ std::size_t MemorySource::read_at(std::int64_t offset, std::uint8_t* dest, std::
 }
 
 Result<std::unique_ptr<WadSource>> open_file_source(const std::string& name) {
+    if (name == "-") {
+#ifdef _WIN32
+        _setmode(_fileno(stdin), _O_BINARY);
+#endif
+        // Unbuffered, so that no byte past the last one asked for leaves the pipe.
+        std::setvbuf(stdin, nullptr, _IONBF, 0);
+        return std::unique_ptr<WadSource>(std::make_unique<StreamSource>(stdin, false));
+    }
     errno = 0;
     std::FILE* file = std::fopen(name.c_str(), "rb");
     if (file == nullptr) {
@@ -86,12 +160,14 @@ Result<std::unique_ptr<WadSource>> open_file_source(const std::string& name) {
     // its header, directory and the level's lumps is read.
     std::setvbuf(file, nullptr, _IONBF, 0);
     std::error_code ec;
-    const auto size = std::filesystem::is_regular_file(name, ec)
-                          ? std::filesystem::file_size(name, ec)
-                          : static_cast<std::uintmax_t>(-1);
-    const std::int64_t known =
-        ec || size > static_cast<std::uintmax_t>(INT64_MAX) ? -1 : static_cast<std::int64_t>(size);
-    return std::unique_ptr<WadSource>(std::make_unique<FileSource>(file, known));
+    const bool regular = std::filesystem::is_regular_file(name, ec);
+    const auto size = regular ? std::filesystem::file_size(name, ec) : 0;
+    if (!regular || ec || size > static_cast<std::uintmax_t>(INT64_MAX)) {
+        // A pipe, a FIFO or a device: read forward.
+        return std::unique_ptr<WadSource>(std::make_unique<StreamSource>(file, true));
+    }
+    return std::unique_ptr<WadSource>(
+        std::make_unique<FileSource>(file, static_cast<std::int64_t>(size)));
 }
 
 namespace {
@@ -174,6 +250,13 @@ Result<WadDirectory> open_wad(const std::string& file_name, const SourceOpener& 
         static_cast<std::int64_t>(header.lump_count) * static_cast<std::int64_t>(DirEntry::size);
     if (directory_bytes == 0) {
         return wad; // a WAD without entries: nothing to list, no level to draw
+    }
+    const std::int64_t directory_end = header.directory_offset + directory_bytes;
+    if (source.forward_limit() >= 0 && directory_end > source.forward_limit()) {
+        return Failure{"Error: " + upper_name + " claims a directory that ends at byte " +
+                       std::to_string(directory_end) + ", past the " +
+                       std::to_string(source.forward_limit()) +
+                       " bytes (1 GiB) that quon reads from a stream.\n"};
     }
     const Failure too_many{"Error: " + upper_name + " claims " + std::to_string(header.lump_count) +
                            " directory entries, more than the file holds.\n"};

@@ -55,11 +55,13 @@ class EndToEnd : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    /// Runs quon in the test's folder; stdout_to replaces the captured standard output.
-    Exec run(const std::vector<std::string>& args, const std::string& stdout_to = "") {
+    /// Runs quon in the test's folder; stdout_to replaces the captured standard output, and
+    /// a shell command in prefix comes before quon's (a feeding "cat x |", say).
+    Exec run(const std::vector<std::string>& args, const std::string& stdout_to = "",
+             const std::string& prefix = "") {
         // QUON_TEST_WRAPPER runs quon under a tool, e.g. valgrind with --error-exitcode.
         const char* wrapper = std::getenv("QUON_TEST_WRAPPER");
-        std::string command = "cd " + quoted(dir_.string()) + " && " +
+        std::string command = "cd " + quoted(dir_.string()) + " && " + prefix + " " +
                               (wrapper != nullptr ? std::string(wrapper) + " " : "") +
                               quoted(QUON_EXECUTABLE);
         for (const auto& arg : args) {
@@ -245,6 +247,119 @@ TEST_F(EndToEnd, SampleWadsAreWhatTheGeneratorMakes) {
             quoted(MAKE_SAMPLE_WAD) + " " + quoted((dir_ / "made.wad").string()) + " " + format;
         ASSERT_EQ(std::system(command.c_str()), 0);
         EXPECT_EQ(read_file(dir_ / "made.wad"), read_file(source_dir / "examples" / wad));
+    }
+}
+
+TEST_F(EndToEnd, WadsFromPipesAndFifosAreReadForward) {
+    fs::copy_file(source_dir / "examples" / "sample.wad", dir_ / "sample.wad");
+    const std::string document = read_file(source_dir / "tests" / "data" / "sample_things.ps");
+    const std::vector<std::string> things = {"/S1", "/S3", "/S4", "/MUL"};
+    const Exec by_file = run({"/W", "sample.wad", "/D"});
+    ASSERT_EQ(std::system(("mkfifo " + quoted((dir_ / "fifo.wad").string())).c_str()), 0);
+    struct Case {
+        const char* what;
+        std::string prefix;
+        std::string wad;
+        std::vector<std::string> options;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"standard input", "cat sample.wad |", "-", things, replaced(document, "SAMPLE.WAD", "-")},
+        {"listing from standard input", "cat sample.wad |", "-", {"/D"}, by_file.out},
+        {"/dev/stdin", "cat sample.wad |", "/dev/stdin", things,
+         replaced(document, "SAMPLE.WAD", "/DEV/STDIN")},
+        {"a FIFO", "(cat sample.wad > fifo.wad &);", "fifo.wad", things,
+         replaced(document, "SAMPLE.WAD", "FIFO.WAD")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = {"/W", c.wad};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const Exec result = run(args, "", c.prefix);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, 0);
+    }
+}
+
+TEST_F(EndToEnd, AStreamThatEndsEarlyIsReportedAsAShortFileIs) {
+    // The directory right after the header, so that a cut can fall inside any lump.
+    build::Bytes wad = {'P', 'W', 'A', 'D'};
+    const build::Level level = basic_level();
+    const std::vector<std::pair<std::string, const build::Bytes*>> lumps = {
+        {"E1M1", nullptr},
+        {"LINEDEFS", &level.linedefs},
+        {"VERTEXES", &level.vertexes},
+        {"BLOCKMAP", &level.blockmap},
+        {"SIDEDEFS", &level.sidedefs},
+        {"SECTORS", &level.sectors},
+        {"THINGS", &level.things}};
+    build::put_i32(wad, static_cast<std::int64_t>(lumps.size()));
+    build::put_i32(wad, 12);
+    std::int64_t start = 12 + 16 * static_cast<std::int64_t>(lumps.size());
+    for (const auto& [name, bytes] : lumps) {
+        const auto length = static_cast<std::int64_t>(bytes != nullptr ? bytes->size() : 0);
+        build::put_i32(wad, start);
+        build::put_i32(wad, length);
+        build::put_name(wad, name);
+        start += length;
+    }
+    for (const auto& lump : lumps) {
+        if (lump.second != nullptr) {
+            wad.insert(wad.end(), lump.second->begin(), lump.second->end());
+        }
+    }
+    for (const std::size_t cut : {std::size_t{0}, std::size_t{11}, std::size_t{40},
+                                  std::size_t{124}, std::size_t{130}, wad.size() - 3, wad.size()}) {
+        SCOPED_TRACE(cut);
+        write_file(dir_ / "cut.wad",
+                   build::Bytes(wad.begin(), wad.begin() + static_cast<long>(cut)));
+        const Exec file = run({"/W", "cut.wad", "/S1"});
+        const Exec stream = run({"/W", "-", "/S1"}, "", "cat cut.wad |");
+        EXPECT_EQ(stream.out, replaced(file.out, "CUT.WAD", "-"));
+        EXPECT_EQ(stream.err, replaced(file.err, "CUT.WAD", "-"));
+        EXPECT_EQ(stream.status, file.status);
+    }
+}
+
+TEST_F(EndToEnd, AStreamIsNotReadPastOneGibibyte) {
+    // Each header is followed by endless zeros: a claim past the limit must be refused
+    // before any of them is read.
+    const auto header = [](std::int64_t count, std::int64_t offset) {
+        build::Bytes bytes = {'P', 'W', 'A', 'D'};
+        build::put_i32(bytes, count);
+        build::put_i32(bytes, offset);
+        return bytes;
+    };
+    build::Bytes lump_past = header(6, 12);
+    for (const char* name : {"E1M1", "LINEDEFS", "VERTEXES", "SIDEDEFS", "SECTORS"}) {
+        build::put_i32(lump_past, 12);
+        build::put_i32(lump_past, 0);
+        build::put_name(lump_past, name);
+    }
+    build::put_i32(lump_past, (std::int64_t{1} << 30) - 4);
+    build::put_i32(lump_past, 10);
+    build::put_name(lump_past, "THINGS");
+    write_file(dir_ / "directory.bin", header(4, (std::int64_t{1} << 30) - 60));
+    write_file(dir_ / "lump.bin", lump_past);
+    struct Case {
+        const char* header;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"directory.bin", "Error: - claims a directory that ends at byte 1073741828, past the "
+                          "1073741824 bytes (1 GiB) that quon reads from a stream.\n" +
+                              hint},
+        {"lump.bin", "Error: The THINGS lump of level E1M1 ends at byte 1073741830, past the "
+                     "1073741824 bytes (1 GiB) that quon reads from a stream.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        const Exec result =
+            run({"/W", "-"}, "", "(cat " + std::string(c.header) + "; exec cat /dev/zero) |");
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.status, 1);
     }
 }
 
