@@ -198,6 +198,25 @@ long peak_memory_kib(const std::vector<std::string>& quon_args, const fs::path& 
     return kib;
 }
 
+/// Peak resident memory, in KiB, of quon reading a stream that feed (a shell command)
+/// writes into its standard input.
+long stream_peak_kib(const std::string& feed, const std::string& quon, const fs::path& work) {
+    const fs::path report = work / "stream-time.out";
+    const std::string command = feed + " | /usr/bin/time -f %M -o '" + report.string() + "' '" +
+                                quon + "' /W - /D >/dev/null 2>&1";
+    run_child({"/bin/sh", "-c", command}, "/dev/null");
+    // quon fails on these streams, and time puts a line about that before the figure.
+    std::ifstream in(report);
+    std::string line;
+    long kib = -1;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) {
+            kib = std::atol(line.c_str());
+        }
+    }
+    return kib;
+}
+
 struct Case {
     std::string name;
     fs::path wad;
@@ -313,6 +332,31 @@ int main(int argc, char** argv) {
                     static_cast<double>(c.held_bytes) / 1048576.0 + 4.0,
                     static_cast<long long>(c.textmap_bytes), per_text_byte);
     }
+    // Hostile streams: a header that claims a directory just short of the 1 GiB quon reads
+    // from a stream, fed by a generator that stops where the directory would begin; and
+    // one that claims a directory past the limit.
+    const auto hostile_header = [&](const std::string& name, std::int64_t count,
+                                    std::int64_t offset) {
+        Bytes header = {'P', 'W', 'A', 'D'};
+        put_i32(header, count);
+        put_i32(header, offset);
+        write_bytes(work / name, header);
+        return (work / name).string();
+    };
+    constexpr std::int64_t near_limit = (1LL << 30) - (1LL << 20);
+    const std::string near = hostile_header("near.bin", 4096, near_limit);
+    const std::string past = hostile_header("past.bin", 0x7FFFFFFF, 12);
+    std::printf("\nstreams (standard input)          delivered MB  peak MB  limit MB\n");
+    const long near_kib = stream_peak_kib("(cat '" + near + "'; head -c " +
+                                              std::to_string(near_limit - 12) + " /dev/zero)",
+                                          quon, work);
+    std::printf("%-33s %12.2f %8.2f %9.2f\n", "directory claimed near 1 GiB",
+                static_cast<double>(near_limit) / 1048576.0, near_kib / 1024.0,
+                static_cast<double>(near_limit) / 1048576.0 + 4.0);
+    const long past_kib = stream_peak_kib("(cat '" + past + "'; exec cat /dev/zero)", quon, work);
+    std::printf("%-33s %12.2f %8.2f %9.2f\n", "directory claimed past 1 GiB", 12 / 1048576.0,
+                past_kib / 1024.0, 4.0);
+
     if (std::getenv("QUON_BENCH_KEEP") != nullptr) {
         std::printf("levels kept in %s\n", work.c_str());
     } else {

@@ -49,9 +49,14 @@ class FileSource final : public WadSource {
     std::int64_t size_;
 };
 
-/// A source that is read only forward. Every byte read is kept, in blocks of read_chunk
-/// bytes that are never moved, so that a later read of earlier bytes needs no seek and
-/// memory is what has arrived and at most one block more.
+/// Unit of memory for what arrives from a stream. Large, so that the memory a block
+/// takes beyond its bytes (its allocation's header page) is small beside them; pages of a
+/// block that nothing has arrived in yet take no memory.
+constexpr std::int64_t stream_block = 16 << 20;
+
+/// A source that is read only forward. Every byte read is kept, in blocks that are never
+/// moved, so that a later read of earlier bytes needs no seek, and memory is what has
+/// arrived.
 class StreamSource final : public WadSource {
   public:
     StreamSource(std::FILE* file, bool owned) : file_(file), owned_(owned) {}
@@ -70,10 +75,10 @@ class StreamSource final : public WadSource {
         std::int64_t at = offset;
         const std::int64_t stop = std::min(end, have_);
         while (at < stop) {
-            const std::int64_t in_block = at % read_chunk;
-            const std::int64_t count = std::min(stop - at, read_chunk - in_block);
+            const std::int64_t in_block = at % stream_block;
+            const std::int64_t count = std::min(stop - at, stream_block - in_block);
             std::memcpy(dest + (at - offset),
-                        blocks_[static_cast<std::size_t>(at / read_chunk)].get() + in_block,
+                        blocks_[static_cast<std::size_t>(at / stream_block)].get() + in_block,
                         static_cast<std::size_t>(count));
             at += count;
         }
@@ -86,12 +91,12 @@ class StreamSource final : public WadSource {
     /// Reads forward until the first end bytes have arrived, or the stream ends.
     void pull(std::int64_t end) {
         while (have_ < end && !ended_) {
-            const std::int64_t in_block = have_ % read_chunk;
+            const std::int64_t in_block = have_ % stream_block;
             if (in_block == 0) {
-                blocks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(read_chunk));
+                blocks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(stream_block));
             }
             const auto want =
-                static_cast<std::size_t>(std::min(end - have_, read_chunk - in_block));
+                static_cast<std::size_t>(std::min(end - have_, stream_block - in_block));
             errno = 0;
             const std::size_t got = std::fread(blocks_.back().get() + in_block, 1, want, file_);
             have_ += static_cast<std::int64_t>(got);
