@@ -19,6 +19,8 @@ struct MapOptions {
     bool skills_4_5 = false;
     bool multi_player = false;
     bool directory_listing = false;
+    /// Every level of the WAD, a page each, in one document.
+    bool all_levels = false;
     bool show_help = false;
 };
 

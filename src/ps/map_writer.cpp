@@ -68,17 +68,9 @@ char level_name_char(const std::string& level_name, std::size_t index) {
     return index < level_name.size() ? level_name[index] : '?';
 }
 
-void write_header(const MapOptions& options, OutputSink& out) {
-    out.put("%!\n"
-            "%\n"
-            "%  Doom Map: ");
-    out.put(printable(to_upper_ascii(options.wad_file)));
-    out.put(" Episode ");
-    out.put_char(printable_char(level_name_char(options.level_name, 1)));
-    out.put(" Mission ");
-    out.put_char(printable_char(level_name_char(options.level_name, 3)));
-    out.put("\n"
-            "%  ------------------------------------------\n"
+/// The header comments after the title line: the program, the credits and the options.
+void write_credits_and_options(const MapOptions& options, OutputSink& out) {
+    out.put("%  ------------------------------------------\n"
             "%  Created by QUON: The Vellograph, Version ");
     out.put(version_text);
     out.put("\n%\n");
@@ -116,6 +108,19 @@ void write_header(const MapOptions& options, OutputSink& out) {
     out.put("%\n");
 }
 
+void write_header(const MapOptions& options, OutputSink& out) {
+    out.put("%!\n"
+            "%\n"
+            "%  Doom Map: ");
+    out.put(printable(to_upper_ascii(options.wad_file)));
+    out.put(" Episode ");
+    out.put_char(printable_char(level_name_char(options.level_name, 1)));
+    out.put(" Mission ");
+    out.put_char(printable_char(level_name_char(options.level_name, 3)));
+    out.put("\n");
+    write_credits_and_options(options, out);
+}
+
 void write_page_setup(MapExtent extent, PageFit fit, OutputSink& out) {
     out.put("currentscreen 3 1 roll pop pop 120 45 3 -1 roll setscreen\n"
             "newpath\n"
@@ -140,6 +145,33 @@ void write_page_setup(MapExtent extent, PageFit fit, OutputSink& out) {
             "\n");
 }
 
+/// The file's own name, without its folders, upper-cased: the atlas's title.
+std::string wad_title(const std::string& wad_file) {
+    const auto slash = wad_file.find_last_of("/\\");
+    return to_upper_ascii(slash == std::string::npos ? wad_file : wad_file.substr(slash + 1));
+}
+
+/// Text as a PostScript string: "(", ")" and "\\" escaped, control bytes as "?".
+std::string postscript_string(std::string_view text) {
+    std::string out = "(";
+    for (const char c : text) {
+        if (c == '(' || c == ')' || c == '\\') {
+            out += '\\';
+        }
+        out += printable_char(c);
+    }
+    return out + ")";
+}
+
+/// A page label for %%Page: the name as it is when it is plain, else as a string.
+std::string page_label(std::string_view name) {
+    const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               c == '_' || c == '-' || c == '.';
+    });
+    return plain ? std::string(name) : postscript_string(name);
+}
+
 } // namespace
 
 PageFit fit_page(MapExtent extent) {
@@ -151,6 +183,54 @@ PageFit fit_page(MapExtent extent) {
         return PageFit{upright_scale, false};
     }
     return PageFit{turned_scale, true};
+}
+
+void write_atlas_start(const MapOptions& options, OutputSink& out) {
+    const std::string title = printable(wad_title(options.wad_file));
+    out.put("%!PS-Adobe-3.0\n"
+            "%%Title: ");
+    out.put(title);
+    out.put("\n%%Creator: QUON: The Vellograph, Version ");
+    out.put(version_text);
+    out.put("\n"
+            "%%Pages: (atend)\n"
+            "%%BoundingBox: 0 0 612 792\n"
+            "%%DocumentNeededResources: font Helvetica Helvetica-Bold\n"
+            "%%EndComments\n"
+            "%\n"
+            "%  Doom Maps: ");
+    out.put(title);
+    out.put(", every level\n");
+    write_credits_and_options(options, out);
+    out.put("%%BeginProlog\n");
+    out.put(prologue);
+    out.put("%%EndProlog\n");
+}
+
+void write_atlas_page(const MapLevel& level, const std::string& level_name, int number,
+                      const MapOptions& options, OutputSink& out) {
+    const PageFit fit = fit_page(level.extent);
+    out.put("%%Page: ");
+    out.put(page_label(printable(level_name)));
+    out.put_char(' ');
+    out.put_int(number);
+    out.put("\nsave\n"
+            "/Helvetica findfont 8 scalefont setfont\n"
+            "36 18 moveto ");
+    out.put(postscript_string(level_name + "  " + wad_title(options.wad_file)));
+    out.put(" show\n");
+    write_page_setup(level.extent, fit, out);
+    write_wall_lines(level, fit, out);
+    write_things(level, options, out);
+    out.put("showpage\n"
+            "restore\n");
+}
+
+void write_atlas_end(int pages, OutputSink& out) {
+    out.put("%%Trailer\n"
+            "%%Pages: ");
+    out.put_int(pages);
+    out.put("\n%%EOF\n");
 }
 
 void write_map(const MapLevel& level, const MapOptions& options, OutputSink& out) {

@@ -20,6 +20,17 @@ PageFit fit_page(MapExtent extent);
 /// Writes the whole document of a level that has been read.
 void write_map(const MapLevel& level, const MapOptions& options, OutputSink& out);
 
+/// The atlas, every level a page of one document: its header comments and the prologue,
+/// with the page count at its end.
+void write_atlas_start(const MapOptions& options, OutputSink& out);
+
+/// One page of the atlas: the level's title in the bottom margin, then the same page set-up,
+/// lines and things as the level's own document, within save and restore.
+void write_atlas_page(const MapLevel& level, const std::string& level_name, int number,
+                      const MapOptions& options, OutputSink& out);
+
+void write_atlas_end(int pages, OutputSink& out);
+
 /// One "l" call per wall line.
 void write_wall_lines(const MapLevel& level, PageFit fit, OutputSink& out);
 

@@ -29,6 +29,7 @@ MapOptions parse_command_line(std::span<const std::string> args) {
     // Every test looks at the argument at the current position, so a value just taken
     // by /W or /L is itself tested by the options that follow in this order.
     for (std::size_t pos = 1; pos < args.size(); ++pos) {
+        const std::size_t step = pos;
         if (is_option(args[pos], "D")) {
             options.directory_listing = true;
         }
@@ -61,6 +62,10 @@ MapOptions parse_command_line(std::span<const std::string> args) {
         }
         if (is_option(args[pos], "?")) {
             options.show_help = true;
+        }
+        // Last, and on the step's own argument: a value taken by /W or /L is never /ALL.
+        if (is_option(args[step], "ALL")) {
+            options.all_levels = true;
         }
     }
     return options;

@@ -27,6 +27,53 @@ int finish_output(OutputSink& out, OutputSink& err) {
     return 1;
 }
 
+/// Every level of the WAD, a page each. A level that cannot be drawn is left out with its
+/// message; the document is complete whatever is left out.
+int run_atlas(WadDirectory& wad, const MapOptions& options, OutputSink& out, OutputSink& err) {
+    const std::vector<std::int32_t> markers = level_markers(wad);
+    if (markers.empty()) {
+        err.put("Error: " + printable(to_upper_ascii(options.wad_file)) + " holds no level.\n");
+        err.flush();
+        return 1;
+    }
+    int pages = 0;
+    bool started = false;
+    bool all_drawn = true;
+    for (const std::int32_t marker : markers) {
+        const std::string name = wad.entry(marker).name();
+        auto level = read_level_at(wad, marker, name);
+        if (!level.ok()) {
+            const Failure& failure = level.failure();
+            if (failure.status == 255) {
+                // Out of memory: the run ends as a single map's would. Pages already
+                // written still get their ending, and the message then goes with the
+                // other messages.
+                if (!started) {
+                    return report(failure, out, err);
+                }
+                write_atlas_end(pages, out);
+                finish_output(out, err);
+                return report(Failure{failure.message, Stream::standard_error, 255}, out, err);
+            }
+            err.put(failure.message);
+            all_drawn = false;
+            continue;
+        }
+        if (!started) {
+            write_atlas_start(options, out);
+            started = true;
+        }
+        write_atlas_page(level.value(), name, ++pages, options, out);
+    }
+    if (!started) {
+        write_atlas_start(options, out);
+    }
+    write_atlas_end(pages, out);
+    const int status = finish_output(out, err);
+    err.flush();
+    return status != 0 ? status : all_drawn ? 0 : 1;
+}
+
 } // namespace
 
 int run_quon(std::span<const std::string> args, OutputSink& out, OutputSink& err,
@@ -47,6 +94,9 @@ int run_quon(std::span<const std::string> args, OutputSink& out, OutputSink& err
     if (options.directory_listing) {
         list_directory(wad, out);
         return finish_output(out, err);
+    }
+    if (options.all_levels) {
+        return run_atlas(wad, options, out, err);
     }
     auto level = read_level(wad, options.level_name);
     if (!level.ok()) {

@@ -20,6 +20,7 @@ void print_usage(OutputSink& err) {
             "  /NO                Don't draw objects.\n"
             "  /NM                Don't draw monsters.\n"
             "  /NS                Don't draw player start positions.\n"
+            "  /ALL               Draw every level, a page each, in one document.\n"
             "  /?                 Display command-line options.\n\n");
     for (const Credit& credit : credits) {
         err.put(credit.before);

@@ -316,6 +316,28 @@ bool is_level_marker(const WadDirectory& wad, std::int32_t index) {
            (entry_has_name(wad, next, "TEXTMAP") || is_level_lump(wad, next));
 }
 
+std::vector<std::int32_t> level_markers(const WadDirectory& wad) {
+    std::vector<std::int32_t> markers;
+    std::int32_t i = 0;
+    while (i < wad.entry_count) {
+        if (!is_level_marker(wad, i)) {
+            ++i;
+            continue;
+        }
+        markers.push_back(i);
+        ++i;
+        if (entry_has_name(wad, i, "TEXTMAP")) {
+            const std::int32_t endmap = find_lump(wad, "ENDMAP", i + 1);
+            i = endmap < 0 ? wad.entry_count : endmap + 1;
+        } else {
+            while (i < wad.entry_count && is_level_lump(wad, i)) {
+                ++i;
+            }
+        }
+    }
+    return markers;
+}
+
 Result<LevelEntries> level_entries(const WadDirectory& wad, std::int32_t marker,
                                    const std::string& level_name) {
     LevelEntries entries;

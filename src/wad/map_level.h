@@ -76,6 +76,9 @@ struct LevelEntries {
 /// level lump (THINGS, LINEDEFS, ... BEHAVIOR, and the console formats' lumps).
 bool is_level_marker(const WadDirectory& wad, std::int32_t index);
 
+/// The markers of every level, in directory order; a level's own lumps are passed over.
+std::vector<std::int32_t> level_markers(const WadDirectory& wad);
+
 /// The level's own lumps and format, from the marker at index.
 Result<LevelEntries> level_entries(const WadDirectory& wad, std::int32_t marker,
                                    const std::string& level_name);

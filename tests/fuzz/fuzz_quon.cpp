@@ -4,8 +4,11 @@
 //   byte 1: bit 7 set gives /L with the name of directory entry (byte 1 & 0x7F) modulo
 //           the entry count; else bit 6 set makes the rest the TEXTMAP text of a UDMF
 //           level MAP01, drawn with /L MAP01; otherwise the default level E1M1.
+//           Bit 5 set adds /ALL: every level, a page each.
 // Every input must end in one of the run's outcomes, checked here:
 //   status 0: a complete document ending in "showpage", or a complete listing; stderr empty;
+//   with /ALL: a complete atlas, ending in "%%EOF", and one message line per level left
+//   out (status 1 when any is); no atlas only with a one-line message;
 //   status 255: the one-line allocation message on stdout, nothing on stderr;
 //   other status: nothing on stdout, a one-line message on stderr (plus the help hint
 //   after an open failure), or the usage screen.
@@ -43,6 +46,16 @@ bool ends_with(const std::string& text, const std::string& end) {
            text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
+/// Whether each line of the text is a message of its own.
+bool every_line_is_an_error(const std::string& text) {
+    for (std::size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) {
+        if (text.compare(at, 7, "Error: ") != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -63,6 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string> args = {"quon", "/W", "fuzz.wad"};
     if (udmf) {
         args.insert(args.end(), {"/L", "MAP01"});
+    }
+    const bool atlas = (level_choice & 0x20) != 0;
+    if (atlas) {
+        args.push_back("/ALL");
     }
     const char* const flags[] = {"/D", "/S1", "/S3", "/S4", "/MUL", "/NO", "/NM", "/NS"};
     for (int bit = 0; bit < 8; ++bit) {
@@ -89,8 +106,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& out_text = out.text();
     const std::string& err_text = err.text();
     const bool listing = option_bits & 1;
+    const bool usage = err_text.rfind("\nQUON: The Vellograph", 0) == 0;
 
-    if (status == 0) {
+    if (atlas && !listing && !usage && !out_text.empty() && status != 0) {
+        // Levels left out, each with one line, around a complete atlas.
+        require(status == 1 || status == 255, "unexpected status", out_text, err_text, status);
+        require(out_text.rfind("%!PS-Adobe-3.0\n", 0) == 0 && ends_with(out_text, "\n%%EOF\n"),
+                "incomplete atlas", out_text, err_text, status);
+        require(!err_text.empty() && ends_with(err_text, "\n") && every_line_is_an_error(err_text),
+                "atlas without its messages", out_text, err_text, status);
+    } else if (status == 0 && atlas && !listing) {
+        require(err_text.empty(), "success with a message", out_text, err_text, status);
+        require(out_text.rfind("%!PS-Adobe-3.0\n", 0) == 0 && ends_with(out_text, "\n%%EOF\n"),
+                "incomplete atlas", out_text, err_text, status);
+    } else if (status == 0) {
         require(err_text.empty(), "success with a message", out_text, err_text, status);
         if (listing) {
             // A WAD without entries lists nothing.
@@ -109,7 +138,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(status == 1, "unexpected status", out_text, err_text, status);
         require(out_text.empty(), "failure with output", out_text, err_text, status);
         // A directory entry named "/?" taken by /L is also tested as /?: the usage screen.
-        const bool usage = err_text.rfind("\nQUON: The Vellograph", 0) == 0;
         const bool with_hint = ends_with(err_text, "Type QUON /? for help.\n");
         require(usage || (ends_with(err_text, "\n") && lines(err_text) == (with_hint ? 2u : 1u)),
                 "failure message not one line", out_text, err_text, status);

@@ -23,7 +23,7 @@ void write_seed(const std::string& dir, const std::string& name, std::uint8_t op
 }
 
 constexpr std::uint8_t listing = 0x01, all_skills = 0x1E, no_objects = 0x20;
-constexpr std::uint8_t default_level = 0x00, first_entry = 0x80, udmf_text = 0x40;
+constexpr std::uint8_t default_level = 0x00, first_entry = 0x80, udmf_text = 0x40, atlas = 0x20;
 
 void write_text_seed(const std::string& dir, const std::string& name, std::uint8_t options,
                      const std::string& text) {
@@ -83,6 +83,15 @@ int main(int argc, char** argv) {
     build::add_udmf_level(mixed, "E1M1", build::to_udmf(walls, "doom"));
     mixed.level("E1M2", level);
     write_seed(dir, "udmf-in-a-wad", 0, first_entry, mixed.build());
+
+    build::WadBuilder every_format;
+    every_format.lump("PLAYPAL", {1});
+    every_format.level("E1M1", things);
+    build::add_hexen_level(every_format, "MAP01", build::to_hexen(walls));
+    every_format.level("E1M2", bad_vertex);
+    build::add_udmf_level(every_format, "MAP02", build::to_udmf(level, "zdoom"));
+    write_seed(dir, "atlas-every-format", all_skills, atlas, every_format.build());
+    write_seed(dir, "atlas-sample", all_skills, atlas, sample);
 
     write_text_seed(dir, "udmf-things", all_skills, build::to_udmf(things, "zdoom"));
     write_text_seed(dir, "udmf-walls", 0, build::to_udmf(walls, "doom"));

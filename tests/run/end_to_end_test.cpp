@@ -99,6 +99,7 @@ TEST_F(EndToEnd, UsageScreenWhateverElseIsGiven) {
                           "  /NO                Don't draw objects.\n"
                           "  /NM                Don't draw monsters.\n"
                           "  /NS                Don't draw player start positions.\n"
+                          "  /ALL               Draw every level, a page each, in one document.\n"
                           "  /?                 Display command-line options.\n\n"
                           "First release of this program: 22 December 2026.\n"
                           "Draws the level format of Doom, released 10 December 1993.\n"

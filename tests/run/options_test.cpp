@@ -12,6 +12,7 @@ std::string describe(const MapOptions& o) {
         {o.directory_listing, " D"}, {o.skills_1_2, " S1"},          {o.skill_3, " S3"},
         {o.skills_4_5, " S4"},       {o.multi_player, " MUL"},       {!o.draw_objects, " NO"},
         {!o.draw_monsters, " NM"},   {!o.draw_player_starts, " NS"}, {o.show_help, " ?"},
+        {o.all_levels, " ALL"},
     };
     for (const auto& [set, name] : flags) {
         if (set) {
@@ -54,6 +55,12 @@ TEST(ParseCommandLine, Table) {
         {{"/S1", "/L"}, "doom.wad|E1M1| S1"},
         {{"/W", "x.wad", "/L"}, "x.wad|E1M1|"},
         {{"/W", "/W"}, "/W|E1M1|"},
+        // /ALL in any case, but never as the value of /W or /L.
+        {{"/all", "/L", "e1m2"}, "doom.wad|E1M2| ALL"},
+        {{"-ALL"}, "doom.wad|E1M1| ALL"},
+        {{"/W", "/ALL"}, "/ALL|E1M1|"},
+        {{"/L", "-all"}, "doom.wad|-ALL|"},
+        {{"/ALLX", "/AL"}, "doom.wad|E1M1|"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;
