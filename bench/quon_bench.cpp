@@ -357,6 +357,48 @@ int main(int argc, char** argv) {
     std::printf("%-33s %12.2f %8.2f %9.2f\n", "directory claimed past 1 GiB", 12 / 1048576.0,
                 past_kib / 1024.0, 4.0);
 
+    // The atlas of a real megawad against the shell loop that draws its levels one by one.
+    const fs::path megawad = "/usr/share/games/doom/freedoom2.wad";
+    if (fs::exists(megawad)) {
+        const fs::path listing = work / "listing.txt";
+        run_child({quon, "/W", megawad.string(), "/D"}, listing.string());
+        std::vector<std::string> levels;
+        {
+            std::ifstream in(listing);
+            std::string line, previous;
+            while (std::getline(in, line)) {
+                const std::string name = line.substr(line.find("Name=") + 5);
+                if ((name == "THINGS" || name == "TEXTMAP") && !previous.empty()) {
+                    levels.push_back(previous);
+                }
+                previous = name;
+            }
+        }
+        std::string loop;
+        for (const std::string& level : levels) {
+            loop += "'" + quon + "' /W '" + megawad.string() + "' /L " + level + " /S3 > '" +
+                    (work / (level + ".ps")).string() + "'; ";
+        }
+        std::vector<double> atlas_times, loop_times;
+        for (int i = 0; i < runs; ++i) {
+            atlas_times.push_back(
+                run_child({quon, "/W", megawad.string(), "/ALL", "/S3"}, "/dev/null").seconds);
+            loop_times.push_back(run_child({"/bin/sh", "-c", loop}, "/dev/null").seconds);
+        }
+        const long long atlas_count =
+            instructions({quon, "/W", megawad.string(), "/ALL", "/S3"}, work);
+        long long loop_count = 0;
+        for (const std::string& level : levels) {
+            loop_count += instructions({quon, "/W", megawad.string(), "/L", level, "/S3"}, work);
+        }
+        std::printf("\n%s, %zu levels, /S3            ms    instructions\n",
+                    megawad.filename().c_str(), levels.size());
+        std::printf("%-33s %8.2f %15lld\n", "atlas (/ALL), one document", median(atlas_times) * 1e3,
+                    atlas_count);
+        std::printf("%-33s %8.2f %15lld\n", "shell loop, a process a level",
+                    median(loop_times) * 1e3, loop_count);
+    }
+
     if (std::getenv("QUON_BENCH_KEEP") != nullptr) {
         std::printf("levels kept in %s\n", work.c_str());
     } else {

@@ -87,7 +87,7 @@ constexpr std::uint64_t word_masks[9] = {0,
 
 /// The first n bytes at p (at most 8 count), each with bit 5 set, as one little-endian
 /// number.
-inline std::uint64_t lower_word(const char* p, std::size_t n) {
+inline std::uint64_t load_word(const char* p) {
     std::uint64_t word = 0;
     std::memcpy(&word, p, sizeof word);
     if constexpr (std::endian::native == std::endian::big) {
@@ -97,7 +97,11 @@ inline std::uint64_t lower_word(const char* p, std::size_t n) {
         }
         word = swapped;
     }
-    return (word | 0x2020202020202020u) & word_masks[n < 8 ? n : 8];
+    return word;
+}
+
+inline std::uint64_t lower_word(const char* p, std::size_t n) {
+    return (load_word(p) | 0x2020202020202020u) & word_masks[n < 8 ? n : 8];
 }
 
 /// lower_word of a lower-case name, made when compiling.
@@ -143,7 +147,8 @@ int key_slot(BlockKind kind, std::string_view key) {
     case BlockKind::linedef:
         switch (key.size()) {
         case 2:
-            return w == word("v1") ? 0 : w == word("v2") ? 1 : -1;
+            // The digit exactly: bit 5 would also turn a control byte into it.
+            return (w & 0xFF) == 'v' && (key[1] == '1' || key[1] == '2') ? key[1] - '1' : -1;
         case 6:
             return w == word("secret") ? 4 : -1;
         case 8:
@@ -265,6 +270,15 @@ std::int32_t clamp_to_int32(std::int64_t value) {
                : static_cast<std::int32_t>(value);
 }
 
+/// The key that starts at p.
+std::string_view key_at(const char* p) {
+    const auto* cursor = reinterpret_cast<const unsigned char*>(p);
+    while ((classes[*cursor] & c_ident) != 0) {
+        ++cursor;
+    }
+    return {p, static_cast<std::size_t>(reinterpret_cast<const char*>(cursor) - p)};
+}
+
 class Parser {
   public:
     /// text must be followed by eight NUL bytes.
@@ -334,6 +348,7 @@ class Parser {
     bool bad_value(BlockKind kind, const Value& value, std::string_view why);
     bool missing(BlockKind kind, std::string_view key);
     bool coordinate(BlockKind kind, const Value& value, std::int16_t& out);
+    bool any_coordinate(BlockKind kind, const Value& value, std::int16_t& out);
     bool integer(BlockKind kind, const Value& value, std::int64_t& out);
     bool boolean(BlockKind kind, const Value& value, bool& out);
 
@@ -590,13 +605,19 @@ bool Parser::parse() {
         const BlockKind kind = block_kind(name);
         unsigned present = 0;
         for (;;) {
-            if (!skip(p)) {
-                return false;
-            }
-            if (*p == '}') {
+            // A key at the start of the next line is the common case.
+            if (*p == '\n' && (classes[p[1]] & (c_ident | c_digit)) == c_ident) {
                 ++p;
-                break;
+            } else {
+                if (!skip(p)) {
+                    return false;
+                }
+                if (*p == '}') {
+                    ++p;
+                    break;
+                }
             }
+            const unsigned char* key_start = p;
             const std::string_view key = identifier(p);
             if (key.empty()) {
                 return malformed(p, "expected a key or \"}\".");
@@ -614,8 +635,11 @@ bool Parser::parse() {
                     return false;
                 }
                 if (*p != '=') {
-                    return malformed(p,
-                                     "expected \"=\" after " + printable(key.substr(0, 40)) + ".");
+                    return malformed(
+                        p, "expected \"=\" after " +
+                               printable(
+                                   key_at(reinterpret_cast<const char*>(key_start)).substr(0, 40)) +
+                               ".");
                 }
                 ++p;
                 if (!skip(p)) {
@@ -631,7 +655,7 @@ bool Parser::parse() {
                 }
             }
             ++p;
-            read.key = key.data();
+            read.key = reinterpret_cast<const char*>(key_start);
             present |= 1u << slot;
         }
         if (kind != BlockKind::other) {
@@ -641,15 +665,6 @@ bool Parser::parse() {
             ++block_numbers_[static_cast<std::size_t>(kind)];
         }
     }
-}
-
-/// The key that starts at p.
-std::string_view key_at(const char* p) {
-    const auto* cursor = reinterpret_cast<const unsigned char*>(p);
-    while ((classes[*cursor] & c_ident) != 0) {
-        ++cursor;
-    }
-    return {p, static_cast<std::size_t>(reinterpret_cast<const char*>(cursor) - p)};
 }
 
 bool Parser::bad_value(BlockKind kind, const Value& value, std::string_view why) {
@@ -667,7 +682,16 @@ bool Parser::missing(BlockKind kind, std::string_view key) {
 
 constexpr std::string_view short_range = "lies outside -32768 to 32767";
 
-bool Parser::coordinate(BlockKind kind, const Value& value, std::int16_t& out) {
+inline bool Parser::coordinate(BlockKind kind, const Value& value, std::int16_t& out) {
+    if (value.exact && (value.kind == ValueKind::integer || value.kind == ValueKind::floating) &&
+        value.number >= -32768 && value.number <= 32767) {
+        out = static_cast<std::int16_t>(value.number);
+        return true;
+    }
+    return any_coordinate(kind, value, out);
+}
+
+bool Parser::any_coordinate(BlockKind kind, const Value& value, std::int16_t& out) {
     if (value.kind != ValueKind::integer && value.kind != ValueKind::floating) {
         return bad_value(kind, value, "is not a number");
     }
@@ -694,7 +718,7 @@ bool Parser::coordinate(BlockKind kind, const Value& value, std::int16_t& out) {
     return true;
 }
 
-bool Parser::integer(BlockKind kind, const Value& value, std::int64_t& out) {
+inline bool Parser::integer(BlockKind kind, const Value& value, std::int64_t& out) {
     if (value.kind != ValueKind::integer) {
         return bad_value(kind, value, "is not an integer");
     }
@@ -705,7 +729,7 @@ bool Parser::integer(BlockKind kind, const Value& value, std::int64_t& out) {
     return to_int64(value.text, out) || bad_value(kind, value, "is too large");
 }
 
-bool Parser::boolean(BlockKind kind, const Value& value, bool& out) {
+inline bool Parser::boolean(BlockKind kind, const Value& value, bool& out) {
     if (value.kind == ValueKind::keyword && value.exact) {
         out = value.number != 0;
         return true;

@@ -1,0 +1,95 @@
+#!/bin/bash
+# The atlas of a real WAD (/ALL): it must render in Ghostscript with a page for every
+# level, each page must draw what the level's own document draws, ps2pdf must make a PDF
+# of that many pages, and a DSC page tool must pick one page that renders on its own.
+# Last, a damaged level among good ones is left out with its message and status 1.
+#   atlas.sh QUON WAD
+# Exits 77 (skipped) when a tool or the WAD is missing.
+set -uo pipefail
+
+quon=$1
+wad=$2
+for tool in gs ps2pdf pdfinfo psselect; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "SKIP: $tool is not installed (ghostscript, poppler-utils, psutils)"
+        exit 77
+    fi
+done
+if [[ ! -r $wad ]]; then
+    echo "SKIP: $wad is not installed"
+    exit 77
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+name=$(basename "$wad")
+cp "$wad" "$work/$name"
+cd "$work" || exit 1
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+"$quon" /W "$name" /D >listing || { echo "FAIL: /D listing"; exit 1; }
+awk '{ name[NR] = substr($0, index($0, "Name=") + 5) }
+     END { for (i = 1; i < NR; i++) if (name[i + 1] == "THINGS" || name[i + 1] == "TEXTMAP") print i - 1, name[i] }' \
+    listing >levels
+level_count=$(wc -l <levels)
+
+options="/S3 /MUL"
+# shellcheck disable=SC2086
+"$quon" /W "$name" /ALL $options >atlas.ps 2>atlas.err
+status=$?
+[[ $status -eq 0 && ! -s atlas.err ]] || fail "the atlas exited $status with: $(cat atlas.err)"
+
+gs_err=$(gs -q -dSAFER -dBATCH -dNOPAUSE -sPAPERSIZE=letter -sDEVICE=nullpage -sstdout=%stderr atlas.ps 2>&1 >/dev/null)
+[[ -z $gs_err ]] || fail "Ghostscript: $gs_err"
+pages=$(gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox atlas.ps 2>&1 | grep -c '^%%BoundingBox')
+[[ $pages -eq $level_count ]] || fail "Ghostscript counts $pages pages for $level_count levels"
+
+# Each page, from its set-up to "showpage", against the level's own document without
+# its procedure prologue.
+page=0
+while read -r _ level; do
+    page=$((page + 1))
+    # shellcheck disable=SC2086
+    "$quon" /W "$name" /L "$level" $options >single.ps
+    awk 'NR == FNR { if ($0 == "} def") last = FNR; next }
+         /^currentscreen/ { on = 1 } /^\/l \{$/ { on = 0 } on || FNR > last { print }' \
+        single.ps single.ps >single.page
+    awk -v n="$page" '/^%%Page: / { count++ } count == n && /^currentscreen/ { on = 1 }
+         on { print } on && /^showpage$/ { exit }' atlas.ps >atlas.page
+    grep -q "^%%Page: $level $page\$" atlas.ps || fail "page $page is not labelled $level"
+    cmp -s single.page atlas.page || fail "page $page ($level) differs from its own document"
+done <levels
+
+ps2pdf -sPAPERSIZE=letter atlas.ps atlas.pdf || fail "ps2pdf"
+pdf_pages=$(pdfinfo atlas.pdf 2>/dev/null | awk '/^Pages:/ { print $2 }')
+[[ $pdf_pages -eq $level_count ]] || fail "the PDF has $pdf_pages pages for $level_count levels"
+
+middle=$(((level_count + 1) / 2))
+psselect -q -p"$middle" atlas.ps one.ps 2>/dev/null || psselect -p"$middle" atlas.ps one.ps 2>/dev/null ||
+    fail "psselect"
+one_pages=$(gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox one.ps 2>&1 | grep -c '^%%BoundingBox')
+one_err=$(gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=nullpage -sstdout=%stderr one.ps 2>&1 >/dev/null)
+[[ $one_pages -eq 1 && -z $one_err ]] || fail "page $middle picked by psselect: $one_pages pages, $one_err"
+
+# Damage the second level: its THINGS lump is renamed, so its marker no longer starts a
+# level, and the renamed entry, followed by the other lumps, is a level without THINGS.
+# The atlas leaves it out, says so, and keeps the others.
+read -r index _ < <(sed -n 2p levels)
+directory=$(od -An -t d4 -j 8 -N 4 "$name" | tr -d ' ')
+printf 'DAMAGED\0' | dd of="$name" bs=1 seek=$((directory + 16 * (index + 1) + 8)) conv=notrunc 2>/dev/null
+# shellcheck disable=SC2086
+"$quon" /W "$name" /ALL $options >damaged.ps 2>damaged.err
+status=$?
+[[ $status -eq 1 ]] || fail "a damaged level gives status $status"
+[[ $(cat damaged.err) == "Error: Level DAMAGED has no THINGS lump." ]] ||
+    fail "the damaged level's message: $(cat damaged.err)"
+damaged_pages=$(gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox damaged.ps 2>&1 | grep -c '^%%BoundingBox')
+[[ $damaged_pages -eq $((level_count - 1)) ]] || fail "with a damaged level: $damaged_pages pages"
+
+if [[ $failures -ne 0 ]]; then
+    exit 1
+fi
+echo "$name: an atlas of $level_count pages, each equal to its level's own document"
