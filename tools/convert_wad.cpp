@@ -99,23 +99,14 @@ int main(int argc, char** argv) {
         if (mode == "hexen") {
             add_hexen_level(out, name, to_hexen(level));
         } else if (mode == "no-blockmap") {
-            out.lump(name, {});
-            out.lump("THINGS", level.things);
-            out.lump("LINEDEFS", level.linedefs);
-            out.lump("SIDEDEFS", level.sidedefs);
-            out.lump("VERTEXES", level.vertexes);
-            out.lump("SECTORS", level.sectors);
+            out.level(name, level, "BLOCKMAP");
         } else {
             add_udmf_level(out, name, to_udmf(level, mode == "udmf-zdoom" ? "zdoom" : "doom"));
         }
         ++levels;
         i = next - 1;
     }
-    const Bytes wad = out.build();
-    std::FILE* file = std::fopen(argv[2], "wb");
-    if (file == nullptr || std::fwrite(wad.data(), 1, wad.size(), file) != wad.size() ||
-        std::fclose(file) != 0) {
-        std::perror(argv[2]);
+    if (!write_wad_file(argv[2], out.build())) {
         return 1;
     }
     std::printf("%d levels\n", levels);

@@ -27,13 +27,7 @@ inline bool doom_secret_special(int special) {
 
 /// The Hexen-format lumps of a level: 16-byte linedefs, 20-byte things, secret sectors by
 /// bit 1024 of the special, and the empty BEHAVIOR lump that marks the format.
-struct HexenLevel {
-    Bytes linedefs;
-    Bytes vertexes;
-    Bytes blockmap;
-    Bytes sidedefs;
-    Bytes sectors;
-    Bytes things;
+struct HexenLevel : Level {
     Bytes behavior;
 };
 

@@ -97,12 +97,5 @@ int main(int argc, char** argv) {
     } else {
         builder.level("E1M1", sample_level());
     }
-    const Bytes wad = builder.build();
-    std::FILE* file = std::fopen(argv[1], "wb");
-    if (file == nullptr || std::fwrite(wad.data(), 1, wad.size(), file) != wad.size() ||
-        std::fclose(file) != 0) {
-        std::perror(argv[1]);
-        return 1;
-    }
-    return 0;
+    return write_wad_file(argv[1], builder.build()) ? 0 : 1;
 }

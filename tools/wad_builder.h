@@ -4,6 +4,7 @@
 // levels and the fuzzer's seeds all come from here.
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -192,15 +193,18 @@ class WadBuilder {
         return *this;
     }
 
-    /// A level marker followed by the six lumps.
-    WadBuilder& level(const std::string& name, const Level& level) {
+    /// A level marker followed by the six lumps, but for the one named in left_out.
+    WadBuilder& level(const std::string& name, const Level& level, std::string_view left_out = "") {
         lump(name, {});
-        lump("LINEDEFS", level.linedefs);
-        lump("VERTEXES", level.vertexes);
-        lump("BLOCKMAP", level.blockmap);
-        lump("SIDEDEFS", level.sidedefs);
-        lump("SECTORS", level.sectors);
-        lump("THINGS", level.things);
+        const std::pair<const char*, const Bytes*> lumps[] = {
+            {"LINEDEFS", &level.linedefs}, {"VERTEXES", &level.vertexes},
+            {"BLOCKMAP", &level.blockmap}, {"SIDEDEFS", &level.sidedefs},
+            {"SECTORS", &level.sectors},   {"THINGS", &level.things}};
+        for (const auto& [lump_name, bytes] : lumps) {
+            if (lump_name != left_out) {
+                lump(lump_name, *bytes);
+            }
+        }
         return *this;
     }
 
@@ -230,5 +234,17 @@ class WadBuilder {
   private:
     std::vector<std::pair<std::string, Bytes>> lumps_;
 };
+
+/// Writes the bytes to the named file; false (with the reason on standard error) when
+/// that fails.
+inline bool write_wad_file(const char* path, const Bytes& bytes) {
+    std::FILE* file = std::fopen(path, "wb");
+    if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() ||
+        std::fclose(file) != 0) {
+        std::perror(path);
+        return false;
+    }
+    return true;
+}
 
 } // namespace quon::build

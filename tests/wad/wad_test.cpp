@@ -178,19 +178,7 @@ TEST(ReadLevel, TakesOnlyTheLevelsOwnLumps) {
     build::Level far = basic_level();
     far.blockmap = build::blockmap({-100, -200, 3, 4});
     const auto level_without = [&](const std::string& name) {
-        build::WadBuilder builder;
-        builder.lump("E1M1", {});
-        const std::pair<const char*, const Bytes*> lumps[] = {
-            {"THINGS", &good.things},     {"LINEDEFS", &good.linedefs},
-            {"SIDEDEFS", &good.sidedefs}, {"VERTEXES", &good.vertexes},
-            {"SECTORS", &good.sectors},   {"BLOCKMAP", &good.blockmap}};
-        for (const auto& [lump, data] : lumps) {
-            if (lump != name) {
-                builder.lump(lump, *data);
-            }
-        }
-        builder.level("E1M2", far);
-        return builder.build();
+        return build::WadBuilder().level("E1M1", good, name).level("E1M2", far).build();
     };
     struct Case {
         const char* what;
@@ -286,18 +274,7 @@ TEST(ReadLevel, EmptyLumpsHoldNoRecords) {
 TEST(ReadLevel, ReportsLevelsItCannotLoad) {
     const build::Level good = basic_level();
     const auto level_without = [&](const std::string& name) {
-        build::WadBuilder builder;
-        builder.lump("E1M1", {});
-        const std::pair<const char*, const Bytes*> lumps[] = {
-            {"LINEDEFS", &good.linedefs}, {"VERTEXES", &good.vertexes},
-            {"BLOCKMAP", &good.blockmap}, {"SIDEDEFS", &good.sidedefs},
-            {"SECTORS", &good.sectors},   {"THINGS", &good.things}};
-        for (const auto& [lump, data] : lumps) {
-            if (lump != name) {
-                builder.lump(lump, *data);
-            }
-        }
-        return builder.build();
+        return build::WadBuilder().level("E1M1", good, name).build();
     };
     const auto patch_entry = [](Bytes bytes, const std::string& lump, std::int64_t start,
                                 std::int64_t length) {
