@@ -1,5 +1,7 @@
 // Runs the built executable and compares its standard output, standard error and status.
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -248,6 +250,56 @@ TEST_F(EndToEnd, SampleWadsAreWhatTheGeneratorMakes) {
             quoted(MAKE_SAMPLE_WAD) + " " + quoted((dir_ / "made.wad").string()) + " " + format;
         ASSERT_EQ(std::system(command.c_str()), 0);
         EXPECT_EQ(read_file(dir_ / "made.wad"), read_file(source_dir / "examples" / wad));
+    }
+}
+
+TEST_F(EndToEnd, ALevelIsDrawnFromItsOwnLumpsOnly) {
+    // PWADs of two levels whose first lacks a lump: nothing may come from the second.
+    const build::Level first = basic_level();
+    build::Level second = basic_level();
+    second.blockmap = build::blockmap({-4096, -4096, 64, 64});
+    second.sectors = build::sectors({{9}});
+    second.things = build::things({{500, 500, 0, 3001, 7}});
+    for (const std::string lump : {"BLOCKMAP", "SECTORS", "THINGS"}) {
+        std::string file = lump + ".wad";
+        std::transform(file.begin(), file.end(), file.begin(),
+                       [](char c) { return static_cast<char>(std::tolower(c)); });
+        write_file(dir_ / file,
+                   build::WadBuilder().level("MAP01", first, lump).level("MAP02", second).build());
+    }
+    struct Case {
+        std::vector<std::string> args;
+        std::string out_part;
+        std::string err;
+        int status;
+    };
+    const Case cases[] = {
+        // Fitted by its own vertexes (the origin stays 0 0), not by MAP02's BLOCKMAP.
+        {{"/W", "blockmap.wad", "/L", "map01", "/S3"},
+         "4.218750 4.218750 scale\n0 0 translate\n",
+         "",
+         0},
+        {{"/W", "sectors.wad", "/L", "map01"}, "", "Error: Level MAP01 has no SECTORS lump.\n", 1},
+        {{"/W", "things.wad", "/L", "map01", "/S3"},
+         "",
+         "Error: Level MAP01 has no THINGS lump.\n",
+         1},
+        {{"/W", "things.wad", "/L", "things"},
+         "",
+         "Error: THINGS is not a level: no level lumps follow it.\n",
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1] + " " + c.err);
+        const Exec result = run(c.args);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.status, c.status);
+        if (c.status == 0) {
+            EXPECT_NE(result.out.find(c.out_part), std::string::npos) << result.out;
+            EXPECT_EQ(result.out.find("(IM)"), std::string::npos); // no MAP02 monster
+        } else {
+            EXPECT_EQ(result.out, "");
+        }
     }
 }
 
