@@ -21,7 +21,7 @@ enum class BlockKind : std::uint8_t { vertex, linedef, sidedef, sector, thing, o
 
 constexpr const char* kind_names[] = {"Vertex", "Linedef", "Sidedef", "Sector", "Thing"};
 
-enum class ValueKind : std::uint8_t { integer, floating, string, keyword };
+enum class ValueKind : std::uint8_t { none, integer, floating, string, keyword };
 
 /// A value as written, with the key it was given to. Integers, and floats without an
 /// exponent, are taken in while scanned: number holds the integer or the float rounded
@@ -104,6 +104,9 @@ inline std::uint64_t lower_word(const char* p, std::size_t n) {
     return (load_word(p) | 0x2020202020202020u) & word_masks[n < 8 ? n : 8];
 }
 
+/// " = " as load_word gives its three bytes.
+constexpr std::uint64_t equals_between_blanks = 0x203D20;
+
 /// lower_word of a lower-case name, made when compiling.
 consteval std::uint64_t word(std::string_view lower) {
     std::uint64_t value = 0;
@@ -139,7 +142,7 @@ BlockKind block_kind(std::string_view name) {
 
 /// The key's slot in its block kind's list, or -1 for a key quon does not read: one
 /// compare by length and word, as this runs for every assignment.
-int key_slot(BlockKind kind, std::string_view key) {
+inline int key_slot(BlockKind kind, std::string_view key) {
     const std::uint64_t w = lower_word(key.data(), key.size());
     switch (kind) {
     case BlockKind::vertex:
@@ -342,8 +345,10 @@ class Parser {
     }
     bool value(Value& out);
     bool number(Value& out);
+    template <BlockKind kind>
+    bool assignments(const unsigned char*& p, Value* slots);
     static bool quick_value(const unsigned char*& p, Value& out);
-    bool end_block(BlockKind kind, const Value* slots, unsigned present);
+    bool end_block(BlockKind kind, const Value* slots);
 
     bool bad_value(BlockKind kind, const Value& value, std::string_view why);
     bool missing(BlockKind kind, std::string_view key);
@@ -558,6 +563,71 @@ bool Parser::value(Value& out) {
     return true;
 }
 
+/// The assignments of one block up to its "}", each value into its key's slot.
+template <BlockKind kind>
+bool Parser::assignments(const unsigned char*& p, Value* slots) {
+    // A slot of no kind holds no value: the key was not given.
+    constexpr std::size_t slot_count[] = {std::size(vertex_keys),  std::size(linedef_keys),
+                                          std::size(sidedef_keys), std::size(sector_keys),
+                                          std::size(thing_keys),   0};
+    for (std::size_t i = 0; i < slot_count[static_cast<std::size_t>(kind)]; ++i) {
+        slots[i].kind = ValueKind::none;
+    }
+    for (;;) {
+        // A key at the start of the next line is the common case.
+        if (*p == '\n' && (classes[p[1]] & (c_ident | c_digit)) == c_ident) {
+            ++p;
+        } else {
+            if (!skip(p)) {
+                return false;
+            }
+            if (*p == '}') {
+                ++p;
+                return true;
+            }
+        }
+        const unsigned char* key_start = p;
+        const std::string_view key = identifier(p);
+        if (key.empty()) {
+            return malformed(p, "expected a key or \"}\".");
+        }
+        // The value is scanned into its key's slot (a repeated key: the last one
+        // holds), or into a spare one for keys quon does not read.
+        const int found = kind == BlockKind::other ? -1 : key_slot(kind, key);
+        const auto slot = static_cast<unsigned>(found >= 0 ? found : max_slots);
+        Value& read = slots[slot];
+        // Editors write "key = value;": that form takes the quick path.
+        if ((load_word(reinterpret_cast<const char*>(p)) & 0xFFFFFF) == equals_between_blanks) {
+            p += 3;
+        } else {
+            if (!skip(p)) {
+                return false;
+            }
+            if (*p != '=') {
+                return malformed(
+                    p,
+                    "expected \"=\" after " +
+                        printable(key_at(reinterpret_cast<const char*>(key_start)).substr(0, 40)) +
+                        ".");
+            }
+            ++p;
+            if (!skip(p)) {
+                return false;
+            }
+        }
+        if (!quick_value(p, read)) {
+            if (!value_at(p, read) || !skip(p)) {
+                return false;
+            }
+            if (*p != ';') {
+                return malformed(p, "expected \";\" after the value.");
+            }
+        }
+        ++p;
+        read.key = reinterpret_cast<const char*>(key_start);
+    }
+}
+
 bool Parser::parse() {
     Value slots[max_slots + 1];
     // The cursor is a local, so that it stays in a register: stores through the byte
@@ -603,63 +673,32 @@ bool Parser::parse() {
         }
         ++p;
         const BlockKind kind = block_kind(name);
-        unsigned present = 0;
-        for (;;) {
-            // A key at the start of the next line is the common case.
-            if (*p == '\n' && (classes[p[1]] & (c_ident | c_digit)) == c_ident) {
-                ++p;
-            } else {
-                if (!skip(p)) {
-                    return false;
-                }
-                if (*p == '}') {
-                    ++p;
-                    break;
-                }
-            }
-            const unsigned char* key_start = p;
-            const std::string_view key = identifier(p);
-            if (key.empty()) {
-                return malformed(p, "expected a key or \"}\".");
-            }
-            // The value is scanned into its key's slot (a repeated key: the last one
-            // holds), or into a spare one for keys quon does not read.
-            const int found = kind == BlockKind::other ? -1 : key_slot(kind, key);
-            const auto slot = static_cast<unsigned>(found >= 0 ? found : max_slots);
-            Value& read = slots[slot];
-            // Editors write "key = value;": that form takes the quick path.
-            if (p[0] == ' ' && p[1] == '=' && p[2] == ' ') {
-                p += 3;
-            } else {
-                if (!skip(p)) {
-                    return false;
-                }
-                if (*p != '=') {
-                    return malformed(
-                        p, "expected \"=\" after " +
-                               printable(
-                                   key_at(reinterpret_cast<const char*>(key_start)).substr(0, 40)) +
-                               ".");
-                }
-                ++p;
-                if (!skip(p)) {
-                    return false;
-                }
-            }
-            if (!quick_value(p, read)) {
-                if (!value_at(p, read) || !skip(p)) {
-                    return false;
-                }
-                if (*p != ';') {
-                    return malformed(p, "expected \";\" after the value.");
-                }
-            }
-            ++p;
-            read.key = reinterpret_cast<const char*>(key_start);
-            present |= 1u << slot;
+        bool read_block = false;
+        switch (kind) {
+        case BlockKind::vertex:
+            read_block = assignments<BlockKind::vertex>(p, slots);
+            break;
+        case BlockKind::linedef:
+            read_block = assignments<BlockKind::linedef>(p, slots);
+            break;
+        case BlockKind::sidedef:
+            read_block = assignments<BlockKind::sidedef>(p, slots);
+            break;
+        case BlockKind::sector:
+            read_block = assignments<BlockKind::sector>(p, slots);
+            break;
+        case BlockKind::thing:
+            read_block = assignments<BlockKind::thing>(p, slots);
+            break;
+        case BlockKind::other:
+            read_block = assignments<BlockKind::other>(p, slots);
+            break;
+        }
+        if (!read_block) {
+            return false;
         }
         if (kind != BlockKind::other) {
-            if (!end_block(kind, slots, present)) {
+            if (!end_block(kind, slots)) {
                 return false;
             }
             ++block_numbers_[static_cast<std::size_t>(kind)];
@@ -737,8 +776,8 @@ inline bool Parser::boolean(BlockKind kind, const Value& value, bool& out) {
     return bad_value(kind, value, "is not true or false");
 }
 
-bool Parser::end_block(BlockKind kind, const Value* slots, unsigned present) {
-    const auto has = [&](int slot) { return (present & (1u << slot)) != 0; };
+bool Parser::end_block(BlockKind kind, const Value* slots) {
+    const auto has = [&](int slot) { return slots[slot].kind != ValueKind::none; };
     const auto keys = key_lists[static_cast<std::size_t>(kind)];
     const auto flag = [&](int slot, bool& out) {
         return !has(slot) || boolean(kind, slots[slot], out);
