@@ -15,14 +15,6 @@ using namespace quon::build;
 
 namespace {
 
-std::int64_t get_i32(const Bytes& bytes, std::size_t at) {
-    const std::uint32_t u = static_cast<std::uint32_t>(bytes[at]) |
-                            (static_cast<std::uint32_t>(bytes[at + 1]) << 8) |
-                            (static_cast<std::uint32_t>(bytes[at + 2]) << 16) |
-                            (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
-    return static_cast<std::int32_t>(u);
-}
-
 struct Entry {
     std::string name;
     Bytes data;

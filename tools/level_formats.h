@@ -20,6 +20,14 @@ inline int get_i16(const Bytes& bytes, std::size_t at) {
     return u >= 0x8000 ? u - 0x10000 : u;
 }
 
+inline std::int64_t get_i32(const Bytes& bytes, std::size_t at) {
+    const std::uint32_t u = static_cast<std::uint32_t>(bytes[at]) |
+                            (static_cast<std::uint32_t>(bytes[at + 1]) << 8) |
+                            (static_cast<std::uint32_t>(bytes[at + 2]) << 16) |
+                            (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
+    return static_cast<std::int32_t>(u);
+}
+
 /// Whether a Doom-format sector special marks a secret: 9, or Boom's bit 7.
 inline bool doom_secret_special(int special) {
     return special == 9 || (special & 0x0080) != 0;

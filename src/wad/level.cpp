@@ -22,6 +22,21 @@ bool is_level_lump(const WadDirectory& wad, std::int32_t index) {
                        [&](std::string_view name) { return entry_has_name(wad, index, name); });
 }
 
+/// One past the last of a level's own lumps, from the entry after its marker: a UDMF level
+/// runs from its TEXTMAP to the next ENDMAP (-1 when there is none), any other while the
+/// names are level lump names.
+std::int32_t own_lumps_end(const WadDirectory& wad, std::int32_t first) {
+    if (first < wad.entry_count && entry_has_name(wad, first, "TEXTMAP")) {
+        const std::int32_t endmap = find_lump(wad, "ENDMAP", first + 1);
+        return endmap < 0 ? -1 : endmap + 1;
+    }
+    std::int32_t end = first;
+    while (end < wad.entry_count && is_level_lump(wad, end)) {
+        ++end;
+    }
+    return end;
+}
+
 Failure outside_file(std::string_view lump_name, const std::string& level_name) {
     return Failure{"Error: The " + std::string(lump_name) + " lump of level " +
                    printable(level_name) + " lies outside the file.\n"};
@@ -325,15 +340,8 @@ std::vector<std::int32_t> level_markers(const WadDirectory& wad) {
             continue;
         }
         markers.push_back(i);
-        ++i;
-        if (entry_has_name(wad, i, "TEXTMAP")) {
-            const std::int32_t endmap = find_lump(wad, "ENDMAP", i + 1);
-            i = endmap < 0 ? wad.entry_count : endmap + 1;
-        } else {
-            while (i < wad.entry_count && is_level_lump(wad, i)) {
-                ++i;
-            }
-        }
+        const std::int32_t end = own_lumps_end(wad, i + 1);
+        i = end < 0 ? wad.entry_count : end;
     }
     return markers;
 }
@@ -343,19 +351,13 @@ Result<LevelEntries> level_entries(const WadDirectory& wad, std::int32_t marker,
     LevelEntries entries;
     entries.marker = marker;
     entries.first = marker + 1;
+    entries.end = own_lumps_end(wad, entries.first);
     if (entries.first < wad.entry_count && entry_has_name(wad, entries.first, "TEXTMAP")) {
-        // A UDMF level runs from its TEXTMAP to the next ENDMAP.
-        const std::int32_t endmap = find_lump(wad, "ENDMAP", entries.first + 1);
-        if (endmap < 0) {
+        if (entries.end < 0) {
             return no_lump("ENDMAP", level_name);
         }
-        entries.end = endmap + 1;
         entries.format = LevelFormat::udmf;
         return entries;
-    }
-    entries.end = entries.first;
-    while (entries.end < wad.entry_count && is_level_lump(wad, entries.end)) {
-        ++entries.end;
     }
     if (entries.end == entries.first) {
         return Failure{"Error: " + printable(level_name) +
