@@ -17,24 +17,59 @@ constexpr std::string_view level_lump_names[] = {
 /// Lumps only the Doom 64 and PlayStation formats have.
 constexpr std::string_view console_lump_names[] = {"LEAFS", "LIGHTS", "MACROS"};
 
-bool is_level_lump(const WadDirectory& wad, std::int32_t index) {
-    return std::any_of(std::begin(level_lump_names), std::end(level_lump_names),
+/// Lumps that only binary levels have: inside a UDMF level, an entry followed by one of
+/// them is the next level's marker.
+constexpr std::string_view binary_lump_names[] = {
+    "THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES", "SEGS", "SSECTORS", "NODES", "SECTORS",
+};
+
+bool has_any_name(const WadDirectory& wad, std::int32_t index,
+                  std::span<const std::string_view> names) {
+    return std::any_of(names.begin(), names.end(),
                        [&](std::string_view name) { return entry_has_name(wad, index, name); });
 }
 
-/// One past the last of a level's own lumps, from the entry after its marker: a UDMF level
-/// runs from its TEXTMAP to the next ENDMAP (-1 when there is none), any other while the
-/// names are level lump names.
-std::int32_t own_lumps_end(const WadDirectory& wad, std::int32_t first) {
+bool is_level_lump(const WadDirectory& wad, std::int32_t index) {
+    return has_any_name(wad, index, level_lump_names);
+}
+
+/// A lump of a level, in any format: never a level's marker.
+bool is_lump_of_a_level(const WadDirectory& wad, std::int32_t index) {
+    return is_level_lump(wad, index) || entry_has_name(wad, index, "TEXTMAP") ||
+           entry_has_name(wad, index, "ENDMAP");
+}
+
+/// Where a level's own lumps end, from the entry after its marker.
+struct OwnLumps {
+    /// One past the last own lump.
+    std::int32_t end = 0;
+    /// A UDMF level whose ENDMAP is missing: end is then the next level's marker, or the
+    /// end of the directory.
+    bool no_endmap = false;
+};
+
+/// A UDMF level runs from its TEXTMAP to its ENDMAP, unless another level's marker comes
+/// first; any other level runs while the names are level lump names.
+OwnLumps own_lumps(const WadDirectory& wad, std::int32_t first) {
     if (first < wad.entry_count && entry_has_name(wad, first, "TEXTMAP")) {
-        const std::int32_t endmap = find_lump(wad, "ENDMAP", first + 1);
-        return endmap < 0 ? -1 : endmap + 1;
+        for (std::int32_t i = first + 1; i < wad.entry_count; ++i) {
+            if (entry_has_name(wad, i, "ENDMAP")) {
+                return {i + 1, false};
+            }
+            const std::int32_t next = i + 1;
+            if (next < wad.entry_count && !is_lump_of_a_level(wad, i) &&
+                (entry_has_name(wad, next, "TEXTMAP") ||
+                 has_any_name(wad, next, binary_lump_names))) {
+                return {i, true};
+            }
+        }
+        return {wad.entry_count, true};
     }
     std::int32_t end = first;
     while (end < wad.entry_count && is_level_lump(wad, end)) {
         ++end;
     }
-    return end;
+    return {end, false};
 }
 
 Failure outside_file(std::string_view lump_name, const std::string& level_name) {
@@ -45,11 +80,6 @@ Failure outside_file(std::string_view lump_name, const std::string& level_name) 
 Failure no_lump(std::string_view lump_name, const std::string& level_name) {
     return Failure{"Error: Level " + printable(level_name) + " has no " + std::string(lump_name) +
                    " lump.\n"};
-}
-
-Failure lump_allocation_failure(std::int64_t bytes) {
-    return Failure{"Error: Could not allocate " + std::to_string(bytes) + " bytes\n",
-                   Stream::standard_output, 255};
 }
 
 /// A found lump of the level: its directory index and its name for messages.
@@ -75,11 +105,17 @@ std::optional<Failure> check_lump(const WadDirectory& wad, LumpRef lump,
                        ", past the " + std::to_string(limit) +
                        " bytes (1 GiB) that quon reads from a stream.\n"};
     }
-    // Of a source of unknown size, the lump's last byte tells: the lumps are then checked
-    // in the same order as in a file, and a stream reads no further than it must.
-    std::uint8_t last = 0;
-    if (size < 0 && length > 0 && wad.handle->read_at(start + length - 1, &last, 1) != 1) {
-        return outside_file(lump.name, level_name);
+    // Of a source of unknown size, reading up to the lump's end tells: the lumps are then
+    // checked in the same order as in a file, and a stream reads no further than it must.
+    if (size < 0) {
+        switch (wad.handle->reach(start + length)) {
+        case ReadStatus::ok:
+            break;
+        case ReadStatus::no_memory:
+            return lump_allocation_failure(length);
+        case ReadStatus::ended:
+            return outside_file(lump.name, level_name);
+        }
     }
     return std::nullopt;
 }
@@ -95,12 +131,13 @@ Result<LumpBytes> read_lump(WadDirectory& wad, LumpRef lump, const std::string& 
     if (length == 0) {
         return bytes;
     }
-    try {
-        if (!read_whole(*wad.handle, entry.start(), length, bytes, padding)) {
-            return outside_file(lump.name, level_name);
-        }
-    } catch (const std::bad_alloc&) {
+    switch (wad.handle->read_block(entry.start(), length, padding, bytes)) {
+    case ReadStatus::ok:
+        break;
+    case ReadStatus::no_memory:
         return lump_allocation_failure(length);
+    case ReadStatus::ended:
+        return outside_file(lump.name, level_name);
     }
     return bytes;
 }
@@ -150,22 +187,44 @@ struct HexenFormat {
     }
 };
 
+/// A lump a level's reader reads: whole, or only its first max_bytes.
+struct LumpRead {
+    LumpRef ref;
+    std::int64_t max_bytes = std::numeric_limits<std::int64_t>::max();
+};
+
+/// The lumps of a binary level, in the order they are checked.
+enum BinaryLump { linedefs, vertexes, blockmap, sidedefs, sectors, things, binary_lumps };
+/// The lumps of a UDMF level.
+enum UdmfLump { textmap, udmf_blockmap };
+
+/// What the level's reader reads (an index of -1 where the level lacks the lump): one list
+/// for the readers and for the plan of a stream's reads.
+std::vector<LumpRead> lump_reads(const WadDirectory& wad, const LevelEntries& entries) {
+    if (entries.format == LevelFormat::udmf) {
+        return {LumpRead{{entries.first, "TEXTMAP"}},
+                LumpRead{{entries.find(wad, "BLOCKMAP"), "BLOCKMAP"}, BlockmapHeader::size}};
+    }
+    std::vector<LumpRead> reads;
+    for (const std::string_view name :
+         {"LINEDEFS", "VERTEXES", "BLOCKMAP", "SIDEDEFS", "SECTORS", "THINGS"}) {
+        reads.push_back(LumpRead{{entries.find(wad, name), name}});
+    }
+    reads[blockmap].max_bytes = BlockmapHeader::size; // of the BLOCKMAP only its header
+    return reads;
+}
+
 /// Reads a binary level, one lump at a time: each is turned into what the writer draws
 /// and released before the next, so memory stays near the largest lump.
 template <class Format>
 Result<MapLevel> read_binary_level(WadDirectory& wad, const LevelEntries& entries,
                                    const std::string& level_name) {
-    enum { linedefs, vertexes, blockmap, sidedefs, sectors, things, lump_kinds };
-    std::array<LumpRef, lump_kinds> lumps = {{{-1, "LINEDEFS"},
-                                              {-1, "VERTEXES"},
-                                              {-1, "BLOCKMAP"},
-                                              {-1, "SIDEDEFS"},
-                                              {-1, "SECTORS"},
-                                              {-1, "THINGS"}}};
-    for (LumpRef& lump : lumps) {
-        lump.index = entries.find(wad, lump.name);
+    const std::vector<LumpRead> reads = lump_reads(wad, entries);
+    std::array<LumpRef, binary_lumps> lumps;
+    for (std::size_t k = 0; k < binary_lumps; ++k) {
+        const LumpRef lump = lumps[k] = reads[k].ref;
         if (lump.index < 0) {
-            if (&lump == &lumps[blockmap]) {
+            if (k == blockmap) {
                 continue; // the page fit is then computed from the vertexes
             }
             return no_lump(lump.name, level_name);
@@ -189,7 +248,7 @@ Result<MapLevel> read_binary_level(WadDirectory& wad, const LevelEntries& entrie
 
     std::optional<MapExtent> fit;
     if (lumps[blockmap].index >= 0) {
-        auto header = read_lump(wad, lumps[blockmap], level_name, BlockmapHeader::size);
+        auto header = read_lump(wad, lumps[blockmap], level_name, reads[blockmap].max_bytes);
         if (!header.ok()) {
             return header.failure();
         }
@@ -216,7 +275,10 @@ Result<MapLevel> read_binary_level(WadDirectory& wad, const LevelEntries& entrie
             return sector_lump.failure();
         }
         const LumpBytes& bytes = sector_lump.value();
-        secret_sector.resize(static_cast<std::size_t>(record_count(bytes, Sector::size)));
+        if (auto failure = resize_records(
+                secret_sector, static_cast<std::size_t>(record_count(bytes, Sector::size)))) {
+            return *failure;
+        }
         for (std::size_t i = 0; i < secret_sector.size(); ++i) {
             secret_sector[i] =
                 Format::secret_sector(Sector(bytes.data() + i * Sector::size).special());
@@ -230,7 +292,10 @@ Result<MapLevel> read_binary_level(WadDirectory& wad, const LevelEntries& entrie
             return side_lump.failure();
         }
         const LumpBytes& bytes = side_lump.value();
-        secret_side.resize(static_cast<std::size_t>(record_count(bytes, Sidedef::size)));
+        if (auto failure = resize_records(
+                secret_side, static_cast<std::size_t>(record_count(bytes, Sidedef::size)))) {
+            return *failure;
+        }
         for (std::size_t i = 0; i < secret_side.size(); ++i) {
             const std::uint16_t sector = Sidedef(bytes.data() + i * Sidedef::size).sector();
             secret_side[i] = sector < secret_sector.size() && secret_sector[sector] != 0;
@@ -244,7 +309,9 @@ Result<MapLevel> read_binary_level(WadDirectory& wad, const LevelEntries& entrie
         }
         const LumpBytes& bytes = line_lump.value();
         const std::int32_t count = record_count(bytes, Line::size);
-        level.lines.resize(static_cast<std::size_t>(count));
+        if (auto failure = resize_records(level.lines, static_cast<std::size_t>(count))) {
+            return *failure;
+        }
         for (std::int32_t i = 0; i < count; ++i) {
             const Line line(bytes.data() + static_cast<std::size_t>(i) * Line::size);
             const std::uint16_t start = line.start_vertex();
@@ -273,7 +340,9 @@ Result<MapLevel> read_binary_level(WadDirectory& wad, const LevelEntries& entrie
         }
         const LumpBytes& bytes = thing_lump.value();
         const std::int32_t count = record_count(bytes, Item::size);
-        level.things.resize(static_cast<std::size_t>(count));
+        if (auto failure = resize_records(level.things, static_cast<std::size_t>(count))) {
+            return *failure;
+        }
         for (std::int32_t i = 0; i < count; ++i) {
             const Item thing(bytes.data() + static_cast<std::size_t>(i) * Item::size);
             MapThing& drawn = level.things[static_cast<std::size_t>(i)];
@@ -289,25 +358,25 @@ Result<MapLevel> read_binary_level(WadDirectory& wad, const LevelEntries& entrie
 
 Result<MapLevel> read_udmf_level(WadDirectory& wad, const LevelEntries& entries,
                                  const std::string& level_name) {
-    const LumpRef textmap{entries.first, "TEXTMAP"};
-    const LumpRef blockmap{entries.find(wad, "BLOCKMAP"), "BLOCKMAP"};
-    for (const LumpRef& lump : {textmap, blockmap}) {
-        if (lump.index >= 0) {
-            if (auto failure = check_lump(wad, lump, level_name)) {
+    const std::vector<LumpRead> reads = lump_reads(wad, entries);
+    for (const LumpRead& lump : reads) {
+        if (lump.ref.index >= 0) {
+            if (auto failure = check_lump(wad, lump.ref, level_name)) {
                 return *failure;
             }
         }
     }
     LumpBytes header;
-    if (blockmap.index >= 0) {
-        auto read = read_lump(wad, blockmap, level_name, BlockmapHeader::size);
+    if (reads[udmf_blockmap].ref.index >= 0) {
+        auto read =
+            read_lump(wad, reads[udmf_blockmap].ref, level_name, reads[udmf_blockmap].max_bytes);
         if (!read.ok()) {
             return read.failure();
         }
         header = std::move(read.value());
     }
     auto text =
-        read_lump(wad, textmap, level_name, std::numeric_limits<std::int64_t>::max(), text_padding);
+        read_lump(wad, reads[textmap].ref, level_name, reads[textmap].max_bytes, text_padding);
     if (!text.ok()) {
         return text.failure();
     }
@@ -327,7 +396,7 @@ std::int32_t LevelEntries::find(const WadDirectory& wad, std::string_view name) 
 
 bool is_level_marker(const WadDirectory& wad, std::int32_t index) {
     const std::int32_t next = index + 1;
-    return index >= 0 && next < wad.entry_count &&
+    return index >= 0 && next < wad.entry_count && !is_lump_of_a_level(wad, index) &&
            (entry_has_name(wad, next, "TEXTMAP") || is_level_lump(wad, next));
 }
 
@@ -340,8 +409,7 @@ std::vector<std::int32_t> level_markers(const WadDirectory& wad) {
             continue;
         }
         markers.push_back(i);
-        const std::int32_t end = own_lumps_end(wad, i + 1);
-        i = end < 0 ? wad.entry_count : end;
+        i = std::max(own_lumps(wad, i + 1).end, i + 1);
     }
     return markers;
 }
@@ -351,9 +419,10 @@ Result<LevelEntries> level_entries(const WadDirectory& wad, std::int32_t marker,
     LevelEntries entries;
     entries.marker = marker;
     entries.first = marker + 1;
-    entries.end = own_lumps_end(wad, entries.first);
+    const OwnLumps own = own_lumps(wad, entries.first);
+    entries.end = own.end;
     if (entries.first < wad.entry_count && entry_has_name(wad, entries.first, "TEXTMAP")) {
-        if (entries.end < 0) {
+        if (own.no_endmap) {
             return no_lump("ENDMAP", level_name);
         }
         entries.format = LevelFormat::udmf;
@@ -374,29 +443,59 @@ Result<LevelEntries> level_entries(const WadDirectory& wad, std::int32_t marker,
     return entries;
 }
 
+void plan_level_reads(WadDirectory& wad, std::span<const std::int32_t> markers) {
+    std::vector<PlannedRead> reads;
+    for (const std::int32_t marker : markers) {
+        auto entries = level_entries(wad, marker, "");
+        if (!entries.ok()) {
+            continue;
+        }
+        for (const LumpRead& lump : lump_reads(wad, entries.value())) {
+            if (lump.ref.index < 0) {
+                continue;
+            }
+            const DirEntry entry = wad.entry(lump.ref.index);
+            reads.push_back(PlannedRead{
+                entry.start(), std::min<std::int64_t>(entry.length(), lump.max_bytes), marker});
+        }
+    }
+    wad.handle->plan(std::move(reads));
+}
+
 Result<MapLevel> read_level_at(WadDirectory& wad, std::int32_t marker,
                                const std::string& level_name) {
-    auto entries = level_entries(wad, marker, level_name);
-    if (!entries.ok()) {
-        return entries.failure();
-    }
-    switch (entries.value().format) {
-    case LevelFormat::udmf:
-        return read_udmf_level(wad, entries.value(), level_name);
-    case LevelFormat::hexen:
-        return read_binary_level<HexenFormat>(wad, entries.value(), level_name);
-    case LevelFormat::doom:
-        break;
-    }
-    return read_binary_level<DoomFormat>(wad, entries.value(), level_name);
+    auto level = [&]() -> Result<MapLevel> {
+        auto entries = level_entries(wad, marker, level_name);
+        if (!entries.ok()) {
+            return entries.failure();
+        }
+        switch (entries.value().format) {
+        case LevelFormat::udmf:
+            return read_udmf_level(wad, entries.value(), level_name);
+        case LevelFormat::hexen:
+            return read_binary_level<HexenFormat>(wad, entries.value(), level_name);
+        case LevelFormat::doom:
+            break;
+        }
+        return read_binary_level<DoomFormat>(wad, entries.value(), level_name);
+    }();
+    wad.handle->release(marker);
+    return level;
 }
 
 Result<MapLevel> read_level(WadDirectory& wad, const std::string& level_name) {
+    // A level lump's name never names a level.
     const std::int32_t marker = find_lump(wad, level_name, 0);
-    if (marker < 0) {
+    if (marker < 0 || is_lump_of_a_level(wad, marker)) {
         return Failure{"Unknown level: " + printable(level_name) + "\n"};
     }
+    plan_level_reads(wad, std::span(&marker, 1));
     return read_level_at(wad, marker, level_name);
+}
+
+Failure lump_allocation_failure(std::int64_t bytes) {
+    return Failure{"Error: Could not allocate " + std::to_string(bytes) + " bytes\n",
+                   Stream::standard_output, 255};
 }
 
 std::optional<MapExtent> blockmap_extent(std::span<const std::uint8_t> blockmap) {

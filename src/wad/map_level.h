@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -83,6 +84,10 @@ std::vector<std::int32_t> level_markers(const WadDirectory& wad);
 Result<LevelEntries> level_entries(const WadDirectory& wad, std::int32_t marker,
                                    const std::string& level_name);
 
+/// Tells the WAD's source which bytes the levels at these markers will be read from, so
+/// that a stream keeps no others.
+void plan_level_reads(WadDirectory& wad, std::span<const std::int32_t> markers);
+
 /// Finds the level by its marker's name and reads it in its own format.
 Result<MapLevel> read_level(WadDirectory& wad, const std::string& level_name);
 
@@ -135,6 +140,20 @@ inline constexpr std::size_t text_padding = 8;
 /// blockmap is the level's BLOCKMAP, if it has one.
 Result<MapLevel> read_udmf(LumpBytes textmap, std::span<const std::uint8_t> blockmap,
                            const std::string& level_name);
+
+/// The message for a level's bytes that get no memory: on standard output, status 255.
+Failure lump_allocation_failure(std::int64_t bytes);
+
+/// Resizes the records, or gives the allocation message with the bytes they need.
+template <class T>
+std::optional<Failure> resize_records(std::vector<T>& records, std::size_t count) {
+    try {
+        records.resize(count);
+    } catch (const std::bad_alloc&) {
+        return lump_allocation_failure(static_cast<std::int64_t>(count * sizeof(T)));
+    }
+    return std::nullopt;
+}
 
 /// The message for a linedef whose vertex the level lacks.
 Failure missing_vertex(std::int64_t linedef, std::int64_t vertex, std::int64_t vertex_count,

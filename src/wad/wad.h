@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <span>
@@ -28,7 +29,38 @@ inline std::int32_t read_i32(const std::uint8_t* p) {
     return static_cast<std::int32_t>(u);
 }
 
-/// Random-access bytes of a WAD file: a file on disk, or memory in tests and the fuzzer.
+/// A lump's bytes in one block. Not cleared first: the read that fills it is checked.
+class LumpBytes {
+  public:
+    LumpBytes() = default;
+    explicit LumpBytes(std::size_t size)
+        : data_(std::make_unique_for_overwrite<std::uint8_t[]>(size)), size_(size) {}
+    const std::uint8_t* data() const { return data_.get(); }
+    std::uint8_t* data() { return data_.get(); }
+    std::size_t size() const { return size_; }
+
+  private:
+    std::unique_ptr<std::uint8_t[]> data_;
+    std::size_t size_ = 0;
+};
+
+enum class ReadStatus {
+    ok,
+    /// The source holds fewer bytes (or a read failed: error() tells).
+    ended,
+    /// The bytes could not be given memory.
+    no_memory,
+};
+
+/// A byte range the run will read whole, named by the level it is read for.
+struct PlannedRead {
+    std::int64_t offset = 0;
+    std::int64_t length = 0;
+    std::int32_t owner = 0;
+};
+
+/// The bytes of a WAD file: a file on disk, a stream read forward, or memory in tests and
+/// the fuzzer.
 class WadSource {
   public:
     virtual ~WadSource() = default;
@@ -40,6 +72,19 @@ class WadSource {
     /// For a source read only forward (a pipe, standard input): how far into it quon
     /// reads. -1 for a source that can seek.
     virtual std::int64_t forward_limit() const { return -1; }
+    /// How many bytes are known to be there: the size, or what has arrived of a stream.
+    virtual std::int64_t arrived() const { return size(); }
+    /// Whether the source holds at least end bytes; a stream reads forward to tell.
+    virtual ReadStatus reach(std::int64_t end) {
+        return end <= size() ? ReadStatus::ok : ReadStatus::ended;
+    }
+    /// Reads length bytes at offset into a new block, followed by padding NUL bytes.
+    virtual ReadStatus read_block(std::int64_t offset, std::int64_t length, std::size_t padding,
+                                  LumpBytes& bytes);
+    /// The reads still to come. A stream then keeps only the bytes they need.
+    virtual void plan(std::vector<PlannedRead> reads) { static_cast<void>(reads); }
+    /// The owner's planned reads are done, or will not be made.
+    virtual void release(std::int32_t owner) { static_cast<void>(owner); }
     /// The errno value of the last failed read, 0 if none failed.
     int error() const { return error_; }
 
@@ -58,26 +103,6 @@ class MemorySource final : public WadSource {
     std::vector<std::uint8_t> bytes_;
 };
 
-/// A lump's bytes in one block. Not cleared first: the read that fills it is checked.
-class LumpBytes {
-  public:
-    LumpBytes() = default;
-    explicit LumpBytes(std::size_t size)
-        : data_(std::make_unique_for_overwrite<std::uint8_t[]>(size)), size_(size) {}
-    const std::uint8_t* data() const { return data_.get(); }
-    std::uint8_t* data() { return data_.get(); }
-    std::size_t size() const { return size_; }
-
-  private:
-    std::unique_ptr<std::uint8_t[]> data_;
-    std::size_t size_ = 0;
-};
-
-/// Reads length bytes at offset into bytes, followed by padding NUL bytes; false when the
-/// source holds fewer.
-bool read_whole(WadSource& source, std::int64_t offset, std::int64_t length, LumpBytes& bytes,
-                std::size_t padding = 0);
-
 /// Opens the named WAD file for reading, or gives the open-failure report.
 using SourceOpener = std::function<Result<std::unique_ptr<WadSource>>(const std::string& name)>;
 
@@ -88,6 +113,10 @@ inline constexpr std::int64_t stream_limit = std::int64_t{1} << 30;
 /// that cannot seek (standard input, a pipe, a FIFO, a device) is read forward into
 /// memory, no further than the reads ask and at most stream_limit bytes.
 Result<std::unique_ptr<WadSource>> open_file_source(const std::string& name);
+
+/// A source that reads the open file forward, as open_file_source does for a pipe; closes
+/// it at the end when owned.
+std::unique_ptr<WadSource> make_stream_source(std::FILE* file, bool owned);
 
 /// The 12-byte file header.
 struct WadHeader {
@@ -114,7 +143,7 @@ class DirEntry {
 struct WadDirectory {
     std::unique_ptr<WadSource> handle;
     /// The directory's entries in their 16-byte file layout.
-    std::vector<std::uint8_t> entries;
+    LumpBytes entries;
     std::int32_t entry_count = 0;
 
     DirEntry entry(std::int32_t index) const {

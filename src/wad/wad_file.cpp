@@ -15,12 +15,6 @@
 namespace quon {
 namespace {
 
-/// A directory up to this size is read whole even when the file cannot hold it:
-/// the entries it lacks are left empty.
-constexpr std::int64_t small_directory_bytes = 65535;
-/// Unit of reading from a source whose size is unknown (a pipe, a device).
-constexpr std::int64_t read_chunk = 1 << 20;
-
 class FileSource final : public WadSource {
   public:
     FileSource(std::FILE* file, std::int64_t size) : file_(file), size_(size) {}
@@ -49,14 +43,16 @@ class FileSource final : public WadSource {
     std::int64_t size_;
 };
 
-/// Unit of memory for what arrives from a stream. Large, so that the memory a block
-/// takes beyond its bytes (its allocation's header page) is small beside them; pages of a
-/// block that nothing has arrived in yet take no memory.
-constexpr std::int64_t stream_block = 16 << 20;
+/// Unit of memory for what arrives from a stream: small beside the lumps, so that bytes
+/// kept for a read cost little more than the bytes it needs.
+constexpr std::int64_t stream_block = 1 << 20;
+/// Bytes no read needs are read into this much room and dropped.
+constexpr std::size_t discard_room = 64 * 1024;
 
-/// A source that is read only forward. Every byte read is kept, in blocks that are never
-/// moved, so that a later read of earlier bytes needs no seek, and memory is what has
-/// arrived.
+/// A source that is read only forward. Until the run's reads are planned every byte that
+/// arrives is kept, in blocks that are never moved; after that, only blocks that a
+/// planned read still needs. A block is freed once no read needs it, so memory is what
+/// the remaining reads need.
 class StreamSource final : public WadSource {
   public:
     StreamSource(std::FILE* file, bool owned) : file_(file), owned_(owned) {}
@@ -72,48 +68,217 @@ class StreamSource final : public WadSource {
         }
         const std::int64_t end = std::min(offset + static_cast<std::int64_t>(size), stream_limit);
         pull(end);
-        std::int64_t at = offset;
-        const std::int64_t stop = std::min(end, have_);
-        while (at < stop) {
-            const std::int64_t in_block = at % stream_block;
-            const std::int64_t count = std::min(stop - at, stream_block - in_block);
-            std::memcpy(dest + (at - offset),
-                        blocks_[static_cast<std::size_t>(at / stream_block)].get() + in_block,
-                        static_cast<std::size_t>(count));
-            at += count;
-        }
-        return static_cast<std::size_t>(std::max<std::int64_t>(stop - offset, 0));
+        return static_cast<std::size_t>(copy_held(offset, std::min(end, have_), dest) - offset);
     }
     std::int64_t size() const override { return -1; }
     std::int64_t forward_limit() const override { return stream_limit; }
+    std::int64_t arrived() const override { return have_; }
+
+    ReadStatus reach(std::int64_t end) override {
+        if (end > stream_limit) {
+            return ReadStatus::ended;
+        }
+        pull(end);
+        return have_ >= end ? ReadStatus::ok : failed_status();
+    }
+
+    ReadStatus read_block(std::int64_t offset, std::int64_t length, std::size_t padding,
+                          LumpBytes& bytes) override {
+        const std::int64_t end = offset + length;
+        if (offset < 0 || length < 0 || end > stream_limit) {
+            return ReadStatus::ended;
+        }
+        consume(offset, length);
+        if (offset >= have_ && !needed(offset, end)) {
+            // Not yet arrived, and no other read needs these bytes: they go straight into
+            // the block, and are never held twice.
+            pull(offset);
+            if (have_ < offset) {
+                return failed_status();
+            }
+            if (!allocate(bytes, length, padding)) {
+                return ReadStatus::no_memory;
+            }
+            const std::size_t got = fread_all(bytes.data(), static_cast<std::size_t>(length));
+            have_ += static_cast<std::int64_t>(got);
+            if (got < static_cast<std::size_t>(length)) {
+                return ReadStatus::ended;
+            }
+        } else {
+            pull(end);
+            if (have_ < end) {
+                return failed_status();
+            }
+            if (!allocate(bytes, length, padding)) {
+                return ReadStatus::no_memory;
+            }
+            if (copy_held(offset, end, bytes.data(), true) != end) {
+                return ReadStatus::ended;
+            }
+        }
+        std::fill(bytes.data() + length, bytes.data() + bytes.size(), 0);
+        return ReadStatus::ok;
+    }
+
+    void plan(std::vector<PlannedRead> reads) override {
+        planned_.clear();
+        for (const PlannedRead& read : reads) {
+            if (read.offset >= 0 && read.length > 0) {
+                planned_.push_back({read.offset, read.offset + read.length, read.owner, false});
+            }
+        }
+        planning_ = true;
+        free_unneeded(0, static_cast<std::int64_t>(blocks_.size()));
+    }
+
+    void release(std::int32_t owner) override {
+        for (Planned& read : planned_) {
+            if (read.owner == owner && !read.done) {
+                read.done = true;
+                free_unneeded(read.offset / stream_block, read.end / stream_block + 1);
+            }
+        }
+    }
 
   private:
-    /// Reads forward until the first end bytes have arrived, or the stream ends.
+    struct Planned {
+        std::int64_t offset;
+        std::int64_t end;
+        std::int32_t owner;
+        bool done;
+    };
+
+    static bool allocate(LumpBytes& bytes, std::int64_t length, std::size_t padding) {
+        try {
+            bytes = LumpBytes(static_cast<std::size_t>(length) + padding);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return true;
+    }
+
+    ReadStatus failed_status() const {
+        return out_of_memory_ ? ReadStatus::no_memory : ReadStatus::ended;
+    }
+
+    /// Marks the first planned read of exactly these bytes as made.
+    void consume(std::int64_t offset, std::int64_t length) {
+        for (Planned& read : planned_) {
+            if (!read.done && read.offset == offset && read.end == offset + length) {
+                read.done = true;
+                return;
+            }
+        }
+    }
+
+    /// Whether a read still to come needs any byte from begin to end.
+    bool needed(std::int64_t begin, std::int64_t end) const {
+        if (!planning_) {
+            return true;
+        }
+        return std::any_of(planned_.begin(), planned_.end(), [&](const Planned& read) {
+            return !read.done && read.offset < end && read.end > begin;
+        });
+    }
+
+    bool block_needed(std::int64_t block) const {
+        return needed(block * stream_block, (block + 1) * stream_block);
+    }
+
+    void free_unneeded(std::int64_t first, std::int64_t last) {
+        last = std::min(last, static_cast<std::int64_t>(blocks_.size()));
+        for (std::int64_t k = first; k < last; ++k) {
+            if (blocks_[static_cast<std::size_t>(k)] && !block_needed(k)) {
+                blocks_[static_cast<std::size_t>(k)].reset();
+            }
+        }
+    }
+
+    /// Copies the held bytes from offset up to end into dest; returns where the copy
+    /// stopped (end, or the first byte not held). With release, each block is freed once
+    /// copied when no read still needs it.
+    std::int64_t copy_held(std::int64_t offset, std::int64_t end, std::uint8_t* dest,
+                           bool release = false) {
+        std::int64_t at = offset;
+        while (at < end) {
+            const std::int64_t block = at / stream_block;
+            const std::int64_t in_block = at % stream_block;
+            const std::int64_t count = std::min(end - at, stream_block - in_block);
+            auto& held = blocks_[static_cast<std::size_t>(block)];
+            if (!held || in_block < held_from_[static_cast<std::size_t>(block)]) {
+                break;
+            }
+            std::memcpy(dest + (at - offset), held.get() + in_block,
+                        static_cast<std::size_t>(count));
+            at += count;
+            if (release && !block_needed(block)) {
+                held.reset();
+            }
+        }
+        return at;
+    }
+
+    std::size_t fread_all(std::uint8_t* dest, std::size_t size) {
+        errno = 0;
+        const std::size_t got = std::fread(dest, 1, size, file_);
+        if (got < size) {
+            if (std::ferror(file_)) {
+                error_ = errno != 0 ? errno : EIO;
+            }
+            ended_ = true;
+        }
+        return got;
+    }
+
+    /// Reads forward until the first end bytes have arrived, or the stream ends, or the
+    /// bytes to keep get no memory.
     void pull(std::int64_t end) {
-        while (have_ < end && !ended_) {
+        while (have_ < end && !ended_ && !out_of_memory_) {
+            const std::int64_t block = have_ / stream_block;
             const std::int64_t in_block = have_ % stream_block;
-            if (in_block == 0) {
-                blocks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(stream_block));
-            }
-            const auto want =
-                static_cast<std::size_t>(std::min(end - have_, stream_block - in_block));
-            errno = 0;
-            const std::size_t got = std::fread(blocks_.back().get() + in_block, 1, want, file_);
-            have_ += static_cast<std::int64_t>(got);
-            if (got < want) {
-                if (std::ferror(file_)) {
-                    error_ = errno != 0 ? errno : EIO;
+            auto want = static_cast<std::size_t>(std::min(end - have_, stream_block - in_block));
+            std::uint8_t* into = nullptr;
+            try {
+                if (static_cast<std::int64_t>(blocks_.size()) <= block) {
+                    blocks_.resize(static_cast<std::size_t>(block) + 1);
+                    held_from_.resize(blocks_.size());
                 }
-                ended_ = true;
+                auto& held = blocks_[static_cast<std::size_t>(block)];
+                if (!held && block_needed(block)) {
+                    // A block begun after a read straight into a lump's block holds only
+                    // what follows it.
+                    held = std::make_unique_for_overwrite<std::uint8_t[]>(stream_block);
+                    held_from_[static_cast<std::size_t>(block)] = in_block;
+                }
+                if (held) {
+                    into = held.get() + in_block;
+                } else {
+                    if (!discard_) {
+                        discard_ = std::make_unique_for_overwrite<std::uint8_t[]>(discard_room);
+                    }
+                    into = discard_.get();
+                    want = std::min(want, discard_room);
+                }
+            } catch (const std::bad_alloc&) {
+                out_of_memory_ = true;
+                return;
             }
+            have_ += static_cast<std::int64_t>(fread_all(into, want));
         }
     }
 
     std::FILE* file_;
     bool owned_;
+    /// Block k holds bytes k * stream_block onwards; empty where nothing is kept.
     std::vector<std::unique_ptr<std::uint8_t[]>> blocks_;
+    /// Where in its block the bytes held begin.
+    std::vector<std::int64_t> held_from_;
+    std::unique_ptr<std::uint8_t[]> discard_;
+    std::vector<Planned> planned_;
+    bool planning_ = false;
     std::int64_t have_ = 0;
     bool ended_ = false;
+    bool out_of_memory_ = false;
 };
 
 std::string open_failure_text(const std::string& file_name, int error) {
@@ -154,7 +319,7 @@ Result<std::unique_ptr<WadSource>> open_file_source(const std::string& name) {
 #endif
         // Unbuffered, so that no byte past the last one asked for leaves the pipe.
         std::setvbuf(stdin, nullptr, _IONBF, 0);
-        return std::unique_ptr<WadSource>(std::make_unique<StreamSource>(stdin, false));
+        return std::unique_ptr<WadSource>(make_stream_source(stdin, false));
     }
     errno = 0;
     std::FILE* file = std::fopen(name.c_str(), "rb");
@@ -169,55 +334,32 @@ Result<std::unique_ptr<WadSource>> open_file_source(const std::string& name) {
     const auto size = regular ? std::filesystem::file_size(name, ec) : 0;
     if (!regular || ec || size > static_cast<std::uintmax_t>(INT64_MAX)) {
         // A pipe, a FIFO or a device: read forward.
-        return std::unique_ptr<WadSource>(std::make_unique<StreamSource>(file, true));
+        return std::unique_ptr<WadSource>(make_stream_source(file, true));
     }
     return std::unique_ptr<WadSource>(
         std::make_unique<FileSource>(file, static_cast<std::int64_t>(size)));
 }
 
-namespace {
-
-/// Reads from a source of unknown size, growing with the bytes that arrive, so that a
-/// false length costs no memory; false when the source holds fewer bytes.
-bool read_growing(WadSource& source, std::int64_t offset, std::int64_t length,
-                  std::vector<std::uint8_t>& bytes) {
-    bytes.clear();
-    while (static_cast<std::int64_t>(bytes.size()) < length) {
-        const auto have = static_cast<std::int64_t>(bytes.size());
-        const auto want = static_cast<std::size_t>(std::min(read_chunk, length - have));
-        bytes.resize(bytes.size() + want);
-        const std::size_t got =
-            source.read_at(offset + have, bytes.data() + static_cast<std::size_t>(have), want);
-        if (got < want) {
-            return false;
-        }
+ReadStatus WadSource::read_block(std::int64_t offset, std::int64_t length, std::size_t padding,
+                                 LumpBytes& bytes) {
+    if (offset < 0 || length < 0 || (size() >= 0 && offset + length > size())) {
+        return ReadStatus::ended;
     }
-    return true;
+    try {
+        bytes = LumpBytes(static_cast<std::size_t>(length) + padding);
+    } catch (const std::bad_alloc&) {
+        return ReadStatus::no_memory;
+    }
+    if (read_at(offset, bytes.data(), static_cast<std::size_t>(length)) !=
+        static_cast<std::size_t>(length)) {
+        return ReadStatus::ended;
+    }
+    std::fill(bytes.data() + length, bytes.data() + bytes.size(), 0);
+    return ReadStatus::ok;
 }
 
-} // namespace
-
-bool read_whole(WadSource& source, std::int64_t offset, std::int64_t length, LumpBytes& bytes,
-                std::size_t padding) {
-    if (source.size() < 0) {
-        std::vector<std::uint8_t> grown;
-        if (!read_growing(source, offset, length, grown)) {
-            return false;
-        }
-        bytes = LumpBytes(grown.size() + padding);
-        std::copy(grown.begin(), grown.end(), bytes.data());
-    } else {
-        if (offset + length > source.size()) {
-            return false;
-        }
-        bytes = LumpBytes(static_cast<std::size_t>(length) + padding);
-        if (source.read_at(offset, bytes.data(), static_cast<std::size_t>(length)) !=
-            static_cast<std::size_t>(length)) {
-            return false;
-        }
-    }
-    std::fill(bytes.data() + bytes.size() - padding, bytes.data() + bytes.size(), 0);
-    return true;
+std::unique_ptr<WadSource> make_stream_source(std::FILE* file, bool owned) {
+    return std::make_unique<StreamSource>(file, owned);
 }
 
 std::string DirEntry::name() const {
@@ -227,6 +369,20 @@ std::string DirEntry::name() const {
     }
     return text;
 }
+
+namespace {
+
+/// The first bytes of a file as a message can show them: printable ASCII as it is, any
+/// other byte as "?".
+std::string shown_bytes(const std::uint8_t* bytes, std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+        text += bytes[i] >= 0x20 && bytes[i] < 0x7F ? static_cast<char>(bytes[i]) : '?';
+    }
+    return text;
+}
+
+} // namespace
 
 Result<WadDirectory> open_wad(const std::string& file_name, const SourceOpener& open) {
     auto opened = open(file_name);
@@ -244,6 +400,10 @@ Result<WadDirectory> open_wad(const std::string& file_name, const SourceOpener& 
             return Failure{open_failure_text(file_name, source.error())};
         }
         return Failure{"Error: " + upper_name + " is too short to be a WAD file.\n"};
+    }
+    if (std::memcmp(header_bytes, "IWAD", 4) != 0 && std::memcmp(header_bytes, "PWAD", 4) != 0) {
+        return Failure{"Error: " + upper_name + " is not a WAD file: it starts with " +
+                       shown_bytes(header_bytes, 4) + ", not IWAD or PWAD.\n"};
     }
     WadHeader header;
     header.lump_count = read_i32(header_bytes + 4);
@@ -263,23 +423,26 @@ Result<WadDirectory> open_wad(const std::string& file_name, const SourceOpener& 
                        std::to_string(source.forward_limit()) +
                        " bytes (1 GiB) that quon reads from a stream.\n"};
     }
-    const Failure too_many{"Error: " + upper_name + " claims " + std::to_string(header.lump_count) +
-                           " directory entries, more than the file holds.\n"};
-    const bool large = directory_bytes > small_directory_bytes;
-    if (large && source.size() >= 0 && directory_bytes > source.size()) {
-        return too_many;
+    const auto outside = [&](std::int64_t file_bytes) {
+        return Failure{"Error: The directory of " + upper_name + " ends at byte " +
+                       std::to_string(directory_end) + ", past the end of the file (" +
+                       std::to_string(file_bytes) + " bytes).\n"};
+    };
+    if (source.size() >= 0 && directory_end > source.size()) {
+        return outside(source.size());
     }
-
-    try {
-        if (!large || source.size() >= 0) {
-            // Entries the file does not hold stay zero: empty names, start and length 0.
-            wad.entries.assign(static_cast<std::size_t>(directory_bytes), 0);
-            source.read_at(header.directory_offset, wad.entries.data(), wad.entries.size());
-        } else if (!read_growing(source, header.directory_offset, directory_bytes, wad.entries)) {
-            return too_many;
+    switch (source.read_block(header.directory_offset, directory_bytes, 0, wad.entries)) {
+    case ReadStatus::ok:
+        break;
+    case ReadStatus::no_memory:
+        // From a stream, what could not be held may be the bytes before the directory.
+        return directory_allocation_failure(
+            source.arrived() < header.directory_offset ? directory_end : directory_bytes);
+    case ReadStatus::ended:
+        if (source.error() != 0) {
+            return Failure{open_failure_text(file_name, source.error())};
         }
-    } catch (const std::bad_alloc&) {
-        return directory_allocation_failure(directory_bytes);
+        return outside(source.arrived());
     }
     wad.entry_count = header.lump_count;
     return wad;

@@ -128,6 +128,7 @@ TEST_F(EndToEnd, FailuresBeforeTheDocument) {
     write_file(dir_ / "unfitted.wad", wad_with_level(no_vertexes));
     write_file(dir_ / "huge.wad", huge);
     write_file(dir_ / "short.wad", Bytes(11, 0));
+    write_file(dir_ / "mod.pk3", Bytes{'P', 'K', 3, 4, 20, 0, 0, 0, 8, 0, 0, 0, 0, 0});
     struct Case {
         std::vector<std::string> args;
         std::string out;
@@ -141,9 +142,20 @@ TEST_F(EndToEnd, FailuresBeforeTheDocument) {
         {{"/W", "short.wad"}, "", "Error: SHORT.WAD is too short to be a WAD file.\n" + hint, 1},
         {{"-W", "huge.wad", "/D"},
          "",
-         "Error: HUGE.WAD claims 100000 directory entries, more than the file holds.\n" + hint,
+         "Error: The directory of HUGE.WAD ends at byte 1600012, past the end of the file (12 "
+         "bytes).\n" +
+             hint,
          1},
-        {{"/W", "cut.wad"}, "", "Error: E1M1 is not a level: no level lumps follow it.\n", 1},
+        {{"/W", "cut.wad"},
+         "",
+         "Error: The directory of CUT.WAD ends at byte 226, past the end of the file (130 "
+         "bytes).\n" +
+             hint,
+         1},
+        {{"/W", "mod.pk3", "/D"},
+         "",
+         "Error: MOD.PK3 is not a WAD file: it starts with PK??, not IWAD or PWAD.\n" + hint,
+         1},
         {{"/W", "vertex.wad", "/L", "e1m2"}, "", "Unknown level: E1M2\n", 1},
         {{"/W", "vertex.wad"},
          "",
@@ -284,10 +296,7 @@ TEST_F(EndToEnd, ALevelIsDrawnFromItsOwnLumpsOnly) {
          "",
          "Error: Level MAP01 has no THINGS lump.\n",
          1},
-        {{"/W", "things.wad", "/L", "things"},
-         "",
-         "Error: THINGS is not a level: no level lumps follow it.\n",
-         1},
+        {{"/W", "things.wad", "/L", "things"}, "", "Unknown level: THINGS\n", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[1] + " " + c.err);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "support/test_wad.h"
 #include "wad/map_level.h"
 
@@ -28,7 +30,12 @@ Result<WadDirectory> open_bytes(const Bytes& bytes) {
 TEST(OpenWad, RefusesHeadersItCannotUse) {
     Bytes huge_claim = header(5000, 12);
     huge_claim.resize(1000);
-    Bytes sixteen_bit_limit = header(4096, 12);
+    Bytes part_of_a_directory = header(4095, 12);
+    part_of_a_directory.resize(34, 1);
+    const auto starting_with = [](Bytes start) {
+        start.resize(64, 0);
+        return start;
+    };
     struct Case {
         const char* what;
         Bytes bytes;
@@ -37,14 +44,26 @@ TEST(OpenWad, RefusesHeadersItCannotUse) {
     const Case cases[] = {
         {"empty file", {}, "Error: MAPS.WAD is too short to be a WAD file.\n"},
         {"11 bytes", Bytes(11, 0), "Error: MAPS.WAD is too short to be a WAD file.\n"},
+        {"a ZIP archive", starting_with({'P', 'K', 3, 4}),
+         "Error: MAPS.WAD is not a WAD file: it starts with PK??, not IWAD or PWAD.\n"},
+        {"another four letters", header(1, 12, "ABCD"),
+         "Error: MAPS.WAD is not a WAD file: it starts with ABCD, not IWAD or PWAD.\n"},
+        {"lower case", header(0, 12, "pwad"),
+         "Error: MAPS.WAD is not a WAD file: it starts with pwad, not IWAD or PWAD.\n"},
         {"negative count", header(-1, 12), "Error: MAPS.WAD has a damaged header.\n"},
         {"negative offset", header(1, -12), "Error: MAPS.WAD has a damaged header.\n"},
         {"directory larger than the file", huge_claim,
-         "Error: MAPS.WAD claims 5000 directory entries, more than the file holds.\n"},
-        {"just over 65535 bytes", sixteen_bit_limit,
-         "Error: MAPS.WAD claims 4096 directory entries, more than the file holds.\n"},
+         "Error: The directory of MAPS.WAD ends at byte 80012, past the end of the file (1000 "
+         "bytes).\n"},
+        {"part of the directory in the file", part_of_a_directory,
+         "Error: The directory of MAPS.WAD ends at byte 65532, past the end of the file (34 "
+         "bytes).\n"},
+        {"directory after the end", header(1, 5000),
+         "Error: The directory of MAPS.WAD ends at byte 5016, past the end of the file (12 "
+         "bytes).\n"},
         {"largest count", header(0x7FFFFFFF, 12),
-         "Error: MAPS.WAD claims 2147483647 directory entries, more than the file holds.\n"},
+         "Error: The directory of MAPS.WAD ends at byte 34359738364, past the end of the file "
+         "(12 bytes).\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -66,27 +85,6 @@ TEST(OpenWad, NoEntriesIsAnEmptyWad) {
     EXPECT_EQ(map.out, "");
     EXPECT_EQ(map.err, "Unknown level: MAP01\n");
     EXPECT_EQ(map.status, 1);
-}
-
-TEST(OpenWad, ShortDirectoryKeepsItsMissingEntriesEmpty) {
-    // 4095 entries (65,520 bytes) claimed by a file that holds one entry and half another.
-    Bytes bytes = header(4095, 12, "ABCD");
-    build::put_i32(bytes, 7);
-    build::put_i32(bytes, 9);
-    build::put_name(bytes, "FULLNAME");
-    bytes.insert(bytes.end(), {1, 2, 3, 4, 5, 6});
-    auto wad = open_bytes(bytes);
-    ASSERT_TRUE(wad.ok());
-    EXPECT_EQ(wad.value().entry_count, 4095);
-    StringSink out;
-    list_directory(wad.value(), out);
-    const std::string& text = out.text();
-    // The second entry has the six bytes the file holds, the rest zero.
-    EXPECT_EQ(text.substr(0, 104), "Item=    0, Start=       7, Len=       9, Name=FULLNAME\n"
-                                   "Item=    1, Start=67305985, Len=    1541, Name=\n");
-    EXPECT_EQ(text.substr(text.size() - 48), "Item= 4094, Start=       0, Len=       0, Name=\n");
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4095);
-    EXPECT_EQ(find_lump(wad.value(), "FULLNAME", 0), 0);
 }
 
 TEST(OpenWad, ReadsLargeDirectoriesWhole) {
@@ -194,15 +192,15 @@ TEST(ReadLevel, TakesOnlyTheLevelsOwnLumps) {
         {"no SECTORS", level_without("SECTORS"), {}, "Error: Level E1M1 has no SECTORS lump.\n"},
         {"no THINGS", level_without("THINGS"), {}, "Error: Level E1M1 has no THINGS lump.\n"},
         {"no VERTEXES", level_without("VERTEXES"), {}, "Error: Level E1M1 has no VERTEXES lump.\n"},
-        // A lump's own name as the level: the entries after it are not all the level's.
+        // A level lump's name is never a level's marker.
         {"a lump as the level",
          wad_with_level(good),
          {"/L", "linedefs"},
-         "Error: Level LINEDEFS has no LINEDEFS lump.\n"},
+         "Unknown level: LINEDEFS\n"},
         {"the last lump as the level",
          wad_with_level(good),
          {"/L", "things"},
-         "Error: THINGS is not a level: no level lumps follow it.\n"},
+         "Unknown level: THINGS\n"},
         {"a marker with no level lumps",
          build::WadBuilder().lump("E1M1", {}).lump("PLAYPAL", {1}).level("E1M2", good).build(),
          {},
@@ -372,31 +370,26 @@ TEST(ReadLevel, ReportsLevelsItCannotLoad) {
 namespace quon {
 namespace {
 
-/// A device-like source: its size cannot be known before reading.
-class UnknownSizeSource final : public WadSource {
-  public:
-    explicit UnknownSizeSource(Bytes bytes) : memory_(std::move(bytes)) {}
-    std::size_t read_at(std::int64_t offset, std::uint8_t* dest, std::size_t size) override {
-        return memory_.read_at(offset, dest, size);
-    }
-    std::int64_t size() const override { return -1; }
-
-  private:
-    MemorySource memory_;
-};
-
-TEST(UnknownSize, FalseCountsAndLengthsAreCaughtWhileReading) {
+TEST(Stream, FalseCountsAndLengthsAreCaughtWhileReading) {
+    // The bytes as a stream read forward, as from a pipe.
     const auto opener = [](Bytes bytes) -> SourceOpener {
         return [bytes](const std::string&) -> Result<std::unique_ptr<WadSource>> {
-            return std::unique_ptr<WadSource>(std::make_unique<UnknownSizeSource>(bytes));
+            std::FILE* file = std::tmpfile();
+            if (file == nullptr ||
+                std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+                ADD_FAILURE() << "no temporary file";
+                return Failure{"no temporary file"};
+            }
+            std::rewind(file);
+            return make_stream_source(file, true);
         };
     };
-    Bytes huge_directory = header(0x7FFFFFFF, 12);
+    Bytes huge_directory = header(1000000, 12);
     huge_directory.resize(5000000, 1);
     Bytes long_lump = test::wad_with_level(test::basic_level());
     const std::size_t things_entry = long_lump.size() - 16;
     build::Bytes length;
-    build::put_i32(length, 0x7FFFFFF0);
+    build::put_i32(length, 0x10000000);
     std::copy(length.begin(), length.end(),
               long_lump.begin() + static_cast<long>(things_entry) + 4);
     struct Case {
@@ -408,8 +401,12 @@ TEST(UnknownSize, FalseCountsAndLengthsAreCaughtWhileReading) {
     const Case cases[] = {
         {"a good level", test::wad_with_level(test::basic_level()), "", 0},
         {"directory count past the data", huge_directory,
-         "Error: DOOM.WAD claims 2147483647 directory entries, more than the file holds.\n"
-         "Type QUON /? for help.\n",
+         "Error: The directory of DOOM.WAD ends at byte 16000012, past the end of the file "
+         "(5000000 bytes).\nType QUON /? for help.\n",
+         1},
+        {"directory past what a stream gives", header(0x7FFFFFFF, 12),
+         "Error: DOOM.WAD claims a directory that ends at byte 34359738364, past the 1073741824 "
+         "bytes (1 GiB) that quon reads from a stream.\nType QUON /? for help.\n",
          1},
         {"lump length past the data", long_lump,
          "Error: The THINGS lump of level E1M1 lies outside the file.\n", 1},
