@@ -28,7 +28,8 @@ int finish_output(OutputSink& out, OutputSink& err) {
 }
 
 /// Every level of the WAD, a page each. A level that cannot be drawn is left out with its
-/// message; the document is complete whatever is left out.
+/// message; the document is complete whatever is left out, and is not written when no
+/// level can be drawn.
 int run_atlas(WadDirectory& wad, const MapOptions& options, OutputSink& out, OutputSink& err) {
     const std::vector<std::int32_t> markers = level_markers(wad);
     if (markers.empty()) {
@@ -36,6 +37,7 @@ int run_atlas(WadDirectory& wad, const MapOptions& options, OutputSink& out, Out
         err.flush();
         return 1;
     }
+    plan_level_reads(wad, markers);
     int pages = 0;
     bool started = false;
     bool all_drawn = true;
@@ -66,7 +68,8 @@ int run_atlas(WadDirectory& wad, const MapOptions& options, OutputSink& out, Out
         write_atlas_page(level.value(), name, ++pages, options, out);
     }
     if (!started) {
-        write_atlas_start(options, out);
+        err.flush();
+        return 1;
     }
     write_atlas_end(pages, out);
     const int status = finish_output(out, err);

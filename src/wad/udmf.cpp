@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 
 #include "map_level.h"
 
@@ -220,12 +221,51 @@ bool to_int64(std::string_view text, std::int64_t& value) {
     return true;
 }
 
+/// Whether a decimal number that does not fit a double is too small for one, not too
+/// large: where its first significant digit stands, counted from the point, plus its
+/// exponent, is below zero.
+bool underflows(std::string_view text) {
+    std::int64_t order = 0;
+    bool significant = false;
+    bool after_point = false;
+    std::size_t i = 0;
+    for (; i < text.size() && (text[i] == '.' || (text[i] >= '0' && text[i] <= '9')); ++i) {
+        if (text[i] == '.') {
+            after_point = true;
+        } else if (!significant && text[i] == '0') {
+            order -= after_point ? 1 : 0;
+        } else {
+            significant = true;
+            order += after_point ? 0 : 1;
+        }
+    }
+    std::int64_t exponent = 0;
+    if (i < text.size() && (text[i] | 0x20) == 'e') {
+        ++i;
+        const bool negative = i < text.size() && text[i] == '-';
+        i += i < text.size() && (text[i] == '-' || text[i] == '+') ? 1 : 0;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+            exponent = std::min<std::int64_t>(exponent * 10 + (text[i] - '0'), 1'000'000);
+        }
+        exponent = negative ? -exponent : exponent;
+    }
+    return order + exponent < 0;
+}
+
 bool to_double(std::string_view text, double& value) {
     if (text.front() == '+') {
         text.remove_prefix(1);
     }
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size() && std::isfinite(value);
+    if (end != text.data() + text.size()) {
+        return false;
+    }
+    if (error == std::errc::result_out_of_range &&
+        underflows(text.front() == '-' ? text.substr(1) : text)) {
+        value = 0; // closer to 0 than any double
+        return true;
+    }
+    return error == std::errc() && std::isfinite(value);
 }
 
 /// Records appended in fixed-size chunks: no copies as they grow, little room unused.
@@ -233,12 +273,19 @@ template <class T>
 class ChunkedArray {
   public:
     static constexpr std::size_t chunk = 4096;
-    void push_back(const T& item) {
+    static constexpr std::int64_t chunk_bytes = chunk * sizeof(T);
+    /// False when a new chunk gets no memory.
+    [[nodiscard]] bool push_back(const T& item) {
         if (size_ % chunk == 0) {
-            chunks_.push_back(std::make_unique_for_overwrite<T[]>(chunk));
+            try {
+                chunks_.push_back(std::make_unique_for_overwrite<T[]>(chunk));
+            } catch (const std::bad_alloc&) {
+                return false;
+            }
         }
         chunks_.back()[size_ % chunk] = item;
         ++size_;
+        return true;
     }
     const T& operator[](std::size_t i) const { return chunks_[i / chunk][i % chunk]; }
     std::size_t size() const { return size_; }
@@ -297,7 +344,7 @@ class Parser {
     VertexBounds bounds;
     ChunkedArray<RawLine> lines;
     ChunkedArray<std::int32_t> sides;
-    std::vector<std::uint8_t> sectors;
+    ChunkedArray<std::uint8_t> sectors;
     ChunkedArray<MapThing> things;
     bool hexen_specials = false;
 
@@ -306,6 +353,14 @@ class Parser {
     bool fail(std::string message) {
         failure_ = Failure{std::move(message)};
         return false;
+    }
+    bool no_memory(std::int64_t bytes) {
+        failure_ = lump_allocation_failure(bytes);
+        return false;
+    }
+    template <class T>
+    bool append(ChunkedArray<T>& records, const T& record) {
+        return records.push_back(record) || no_memory(ChunkedArray<T>::chunk_bytes);
     }
     bool skip_comments();
     static const unsigned char* skip_blank(const unsigned char* p) {
@@ -791,7 +846,9 @@ bool Parser::end_block(BlockKind kind, const Value* slots) {
             !coordinate(kind, slots[1], vertex.y)) {
             return false;
         }
-        vertexes.push_back(vertex);
+        if (!append(vertexes, vertex)) {
+            return false;
+        }
         bounds.add(vertex.x, vertex.y);
         return true;
     }
@@ -804,16 +861,14 @@ bool Parser::end_block(BlockKind kind, const Value* slots) {
             return false;
         }
         line.side = clamp_to_int32(side);
-        lines.push_back(line);
-        return true;
+        return append(lines, line);
     }
     case BlockKind::sidedef: {
         std::int64_t sector = 0;
         if (!required(0) || !integer(kind, slots[0], sector)) {
             return false;
         }
-        sides.push_back(clamp_to_int32(sector));
-        return true;
+        return append(sides, clamp_to_int32(sector));
     }
     case BlockKind::sector: {
         std::int64_t special = 0;
@@ -821,26 +876,23 @@ bool Parser::end_block(BlockKind kind, const Value* slots) {
         if ((has(0) && !integer(kind, slots[0], special)) || !flag(1, secret)) {
             return false;
         }
-        sectors.push_back(static_cast<std::uint8_t>(
-            (special == 9 || (special & 0x0080) != 0 ? doom_secret : 0) |
-            ((special & 0x0400) != 0 ? hexen_secret : 0) | (secret ? keyed_secret : 0)));
-        return true;
+        return append(sectors, static_cast<std::uint8_t>(
+                                   (special == 9 || (special & 0x0080) != 0 ? doom_secret : 0) |
+                                   ((special & 0x0400) != 0 ? hexen_secret : 0) |
+                                   (secret ? keyed_secret : 0)));
     }
     case BlockKind::thing: {
         MapThing thing;
         std::int64_t type = 0;
-        std::int64_t angle = 0;
+        // An angle may be written as a float; it is rounded as the coordinates are.
         if (!required(0) || !coordinate(kind, slots[0], thing.x) || !required(1) ||
             !coordinate(kind, slots[1], thing.y) || !required(2) ||
-            !integer(kind, slots[2], type) || (has(3) && !integer(kind, slots[3], angle))) {
+            !integer(kind, slots[2], type) ||
+            (has(3) && !coordinate(kind, slots[3], thing.angle))) {
             return false;
-        }
-        if (angle < -32768 || angle > 32767) {
-            return bad_value(kind, slots[3], short_range);
         }
         // No listed type lies beyond 32 bits: such a thing is simply of no listed type.
         thing.type = clamp_to_int32(type);
-        thing.angle = static_cast<std::int16_t>(angle);
         bool on[8] = {};
         for (int slot = 4; slot < 12; ++slot) {
             if (!flag(slot, on[slot - 4])) {
@@ -852,8 +904,7 @@ bool Parser::end_block(BlockKind kind, const Value* slots) {
             bit(on[0] || on[1], presence::skills_1_2) | bit(on[2], presence::skill_3) |
             bit(on[3] || on[4], presence::skills_4_5) | bit(on[5], presence::single_player) |
             bit(on[6] || on[7], presence::multi_player));
-        things.push_back(thing);
-        return true;
+        return append(things, thing);
     }
     case BlockKind::other:
         break;
@@ -870,7 +921,11 @@ Result<MapLevel> read_udmf(LumpBytes textmap, std::span<const std::uint8_t> bloc
     static constexpr char no_text[8] = {};
     const bool empty = textmap.size() < text_padding;
     const char* text = empty ? no_text : reinterpret_cast<const char*>(textmap.data());
-    Parser read(std::string_view(text, empty ? 0 : textmap.size() - text_padding), level_name);
+    std::string_view written(text, empty ? 0 : textmap.size() - text_padding);
+    if (written.starts_with("\xEF\xBB\xBF")) {
+        written.remove_prefix(3); // a UTF-8 byte order mark, as editors on Windows write
+    }
+    Parser read(written, level_name);
     if (!read.parse()) {
         return read.failure();
     }
@@ -890,7 +945,9 @@ Result<MapLevel> read_udmf(LumpBytes textmap, std::span<const std::uint8_t> bloc
     const auto vertex_count = static_cast<std::int64_t>(read.vertexes.size());
     const auto side_count = static_cast<std::int64_t>(read.sides.size());
     const auto sector_count = static_cast<std::int64_t>(read.sectors.size());
-    level.lines.resize(read.lines.size());
+    if (auto failure = resize_records(level.lines, read.lines.size())) {
+        return *failure;
+    }
     for (std::size_t i = 0; i < read.lines.size(); ++i) {
         const RawLine& line = read.lines[i];
         for (const std::int64_t vertex : {line.v1, line.v2}) {
@@ -910,7 +967,9 @@ Result<MapLevel> read_udmf(LumpBytes textmap, std::span<const std::uint8_t> bloc
         level.lines[i] =
             MapLine{start.x, start.y, end.x, end.y, line.blocking, line.secret || faces_secret};
     }
-    level.things.resize(read.things.size());
+    if (auto failure = resize_records(level.things, read.things.size())) {
+        return *failure;
+    }
     for (std::size_t i = 0; i < read.things.size(); ++i) {
         level.things[i] = read.things[i];
     }

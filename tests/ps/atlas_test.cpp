@@ -99,14 +99,53 @@ TEST(Atlas, WithoutALevelThereIsNoDocument) {
     EXPECT_EQ(none.err, "Error: DOOM.WAD holds no level.\n");
     EXPECT_EQ(none.status, 1);
 
-    // Levels that are all left out still give a complete document, of no pages.
+    // Levels that are all left out give their messages and no document either.
     build::Level broken = basic_level();
     broken.vertexes = {};
     broken.blockmap = {};
-    const auto empty = run_on(test::wad_with_level(broken), {"/ALL"});
-    EXPECT_EQ(empty.err, "Error: Level E1M1 has no vertexes to fit to the page.\n");
+    build::WadBuilder both;
+    both.level("E1M1", broken).level("E1M2", broken);
+    const auto empty = run_on(both.build(), {"/ALL"});
+    EXPECT_EQ(empty.out, "");
+    EXPECT_EQ(empty.err, "Error: Level E1M1 has no vertexes to fit to the page.\n"
+                         "Error: Level E1M2 has no vertexes to fit to the page.\n");
     EXPECT_EQ(empty.status, 1);
-    EXPECT_TRUE(empty.out.ends_with("%%EndProlog\n%%Trailer\n%%Pages: 0\n%%EOF\n"));
+}
+
+TEST(Atlas, AUdmfLevelWithoutEndmapTakesNoOtherLevel) {
+    // MAP01 has no ENDMAP: it must neither take MAP02's lumps nor hide MAP02 and MAP03.
+    build::Level far = basic_level();
+    far.blockmap = build::blockmap({-3000, -3000, 90, 90});
+    build::WadBuilder wad;
+    wad.lump("MAP01", {}).lump("TEXTMAP", build::text_bytes(build::to_udmf(basic_level(), "doom")));
+    wad.level("MAP02", far);
+    build::add_udmf_level(wad, "MAP03", build::to_udmf(basic_level(), "zdoom"));
+    const Bytes bytes = wad.build();
+
+    const auto alone = run_on(bytes, {"/L", "MAP01"});
+    EXPECT_EQ(alone.out, "");
+    EXPECT_EQ(alone.err, "Error: Level MAP01 has no ENDMAP lump.\n");
+    EXPECT_EQ(alone.status, 1);
+
+    const auto atlas = run_on(bytes, {"/ALL"});
+    EXPECT_EQ(atlas.err, "Error: Level MAP01 has no ENDMAP lump.\n");
+    EXPECT_EQ(atlas.status, 1);
+    EXPECT_NE(atlas.out.find("%%Page: MAP02 1\n"), std::string::npos);
+    EXPECT_NE(atlas.out.find("%%Page: MAP03 2\n"), std::string::npos);
+    EXPECT_TRUE(atlas.out.ends_with("%%Pages: 2\n%%EOF\n"));
+}
+
+TEST(Atlas, LumpsOfUdmfLevelsBetweenTextmapAndEndmapStayTheLevels) {
+    // Real maps put ZNODES, then BEHAVIOR and SCRIPTS, before ENDMAP; BEHAVIOR after a
+    // lump does not make that lump a level.
+    build::WadBuilder wad;
+    wad.lump("MAP01", {})
+        .lump("TEXTMAP", build::text_bytes(build::to_udmf(basic_level(), "zdoom")));
+    wad.lump("ZNODES", {1, 2}).lump("BEHAVIOR", {0}).lump("SCRIPTS", {0}).lump("ENDMAP", {});
+    const auto atlas = run_on(wad.build(), {"/ALL"});
+    EXPECT_EQ(atlas.err, "");
+    EXPECT_EQ(atlas.status, 0);
+    EXPECT_TRUE(atlas.out.ends_with("%%Pages: 1\n%%EOF\n"));
 }
 
 TEST(Atlas, TitlesAndLabelsAreSafeText) {

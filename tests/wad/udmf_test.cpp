@@ -57,6 +57,21 @@ linedef { v1 = 1; v2 = 0; secret = true; sidefront = -1; }
     EXPECT_EQ(map.extent.rows, 1);
 }
 
+TEST(Udmf, ByteOrderMarkAndFloatAngles) {
+    // Editors on Windows start the text with a UTF-8 byte order mark.
+    const auto level = parse("\xEF\xBB\xBFvertex { x = 0; y = 0; } vertex { x = 1; y = 1; }\n"
+                             "thing { x = 0; y = 0; type = 1; angle = 89.5; }\n"
+                             "thing { x = 0; y = 0; type = 1; angle = -45.4; }");
+    ASSERT_TRUE(level.ok()) << level.failure().message;
+    ASSERT_EQ(level.value().things.size(), 2u);
+    EXPECT_EQ(level.value().things[0].angle, 90);
+    EXPECT_EQ(level.value().things[1].angle, -45);
+    // Only at the start: elsewhere it is no part of the grammar.
+    EXPECT_EQ(error_of("vertex { x = 0; y = 0; }\n\xEF\xBB\xBF"),
+              "Error: The TEXTMAP of level MAP01 is malformed at line 2: expected a block or a "
+              "global assignment.\n");
+}
+
 TEST(Udmf, CoordinatesRoundHalvesAwayFromZero) {
     struct Case {
         const char* written;
@@ -64,11 +79,25 @@ TEST(Udmf, CoordinatesRoundHalvesAwayFromZero) {
         int expected;
     };
     const Case cases[] = {
-        {"2.5", true, 3},        {"-2.5", true, -3},       {"2.4999", true, 2},
-        {"-0.4", true, 0},       {"7.", true, 7},          {"1.e2", true, 100},
-        {"0x7FFF", true, 32767}, {"-32768", true, -32768}, {"32767.49", true, 32767},
-        {"-077", true, -63},     {"-32768.5", false, 0},   {"32767.5", false, 0},
-        {"1.0e400", false, 0},   {"32768", false, 0},      {"99999999999999999999", false, 0},
+        {"2.5", true, 3},
+        {"-2.5", true, -3},
+        {"2.4999", true, 2},
+        {"-0.4", true, 0},
+        {"7.", true, 7},
+        {"1.e2", true, 100},
+        {"0x7FFF", true, 32767},
+        {"-32768", true, -32768},
+        {"32767.49", true, 32767},
+        {"-077", true, -63},
+        {"-32768.5", false, 0},
+        {"32767.5", false, 0},
+        {"1.0e400", false, 0},
+        {"32768", false, 0},
+        {"99999999999999999999", false, 0},
+        // Too small for a double: 0, not out of range.
+        {"1.5e-400", true, 0},
+        {"-0.00012e-330", true, 0},
+        {"1234.5e-310", true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.written);
@@ -151,8 +180,8 @@ TEST(Udmf, RecordErrorsNameTheRecordTheKeyAndTheValue) {
          "Vertex 0 of level MAP01 has y = -40000, which lies outside -32768 to 32767."},
         {"thing { x = 0; y = 0; type = 1; angle = 40000; }",
          "Thing 0 of level MAP01 has angle = 40000, which lies outside -32768 to 32767."},
-        {"thing { x = 0; y = 0; type = 1; angle = 90.0; }",
-         "Thing 0 of level MAP01 has angle = 90.0, which is not an integer."},
+        {"thing { x = 0; y = 0; type = 1; angle = 32767.5; }",
+         "Thing 0 of level MAP01 has angle = 32767.5, which lies outside -32768 to 32767."},
         {"thing { x = 0; y = 0; type = 1; skill3 = \"true\"; }",
          "Thing 0 of level MAP01 has skill3 = \"true\", which is not true or false."},
         {"sector { special = 0x10000000000000000; }",
