@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -111,47 +112,80 @@ void write_bytes(const fs::path& path, const Bytes& bytes) {
               static_cast<std::streamsize>(bytes.size()));
 }
 
-/// A WAD of filler_bytes in other lumps with the level's lumps at its end, written in
-/// pieces so the benchmark itself needs little memory.
-void write_large_wad(const fs::path& path, const Level& level, std::int64_t filler_bytes) {
+/// A lump of a benchmark WAD: bytes, or filler of that many bytes written in pieces so
+/// that the benchmark itself needs little memory.
+struct BenchLump {
+    std::string name;
+    const Bytes* bytes = nullptr;
+    std::int64_t filler = 0;
+    std::int64_t size() const {
+        return bytes != nullptr ? static_cast<std::int64_t>(bytes->size()) : filler;
+    }
+};
+
+void write_wad(const fs::path& path, const std::vector<BenchLump>& lumps, bool directory_first) {
     std::ofstream out(path, std::ios::binary);
-    constexpr std::int64_t piece = 16 << 20;
-    const std::int64_t pieces = filler_bytes / piece;
-    std::vector<std::pair<std::string, Bytes>> lumps = {{"E1M1", {}},
-                                                        {"LINEDEFS", level.linedefs},
-                                                        {"VERTEXES", level.vertexes},
-                                                        {"BLOCKMAP", level.blockmap},
-                                                        {"SIDEDEFS", level.sidedefs},
-                                                        {"SECTORS", level.sectors},
-                                                        {"THINGS", level.things}};
-    Bytes directory;
-    std::int64_t offset = 12;
-    const Bytes filler(static_cast<std::size_t>(piece), 0x5A);
+    std::int64_t data_bytes = 0;
+    for (const BenchLump& lump : lumps) {
+        data_bytes += lump.size();
+    }
+    const auto directory_size = 16 * static_cast<std::int64_t>(lumps.size());
     Bytes header = {'P', 'W', 'A', 'D'};
-    put_i32(header, pieces + static_cast<std::int64_t>(lumps.size()));
-    std::int64_t level_bytes = 0;
-    for (const auto& lump : lumps) {
-        level_bytes += static_cast<std::int64_t>(lump.second.size());
-    }
-    put_i32(header, 12 + pieces * piece + level_bytes);
-    out.write(reinterpret_cast<const char*>(header.data()), 12);
-    for (std::int64_t i = 0; i < pieces; ++i) {
-        out.write(reinterpret_cast<const char*>(filler.data()), piece);
+    put_i32(header, static_cast<std::int64_t>(lumps.size()));
+    put_i32(header, directory_first ? 12 : 12 + data_bytes);
+    Bytes directory;
+    std::int64_t offset = directory_first ? 12 + directory_size : 12;
+    for (const BenchLump& lump : lumps) {
         put_i32(directory, offset);
-        put_i32(directory, piece);
-        put_name(directory, "FILL" + std::to_string(i));
-        offset += piece;
+        put_i32(directory, lump.size());
+        put_name(directory, lump.name);
+        offset += lump.size();
     }
-    for (const auto& lump : lumps) {
-        out.write(reinterpret_cast<const char*>(lump.second.data()),
-                  static_cast<std::streamsize>(lump.second.size()));
-        put_i32(directory, offset);
-        put_i32(directory, static_cast<std::int64_t>(lump.second.size()));
-        put_name(directory, lump.first);
-        offset += static_cast<std::int64_t>(lump.second.size());
+    const auto put = [&](const Bytes& bytes) {
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+    };
+    put(header);
+    if (directory_first) {
+        put(directory);
     }
-    out.write(reinterpret_cast<const char*>(directory.data()),
-              static_cast<std::streamsize>(directory.size()));
+    const Bytes piece(16 << 20, 0x5A);
+    for (const BenchLump& lump : lumps) {
+        if (lump.bytes != nullptr) {
+            put(*lump.bytes);
+        }
+        for (std::int64_t left = lump.filler; left > 0;) {
+            const auto count =
+                std::min<std::int64_t>(left, static_cast<std::int64_t>(piece.size()));
+            out.write(reinterpret_cast<const char*>(piece.data()), count);
+            left -= count;
+        }
+    }
+    if (!directory_first) {
+        put(directory);
+    }
+}
+
+/// The level's lumps under the marker name.
+void add_level(std::vector<BenchLump>& lumps, const std::string& name, const Level& level) {
+    lumps.insert(lumps.end(), {{name, nullptr, 0},
+                               {"LINEDEFS", &level.linedefs},
+                               {"VERTEXES", &level.vertexes},
+                               {"BLOCKMAP", &level.blockmap},
+                               {"SIDEDEFS", &level.sidedefs},
+                               {"SECTORS", &level.sectors},
+                               {"THINGS", &level.things}});
+}
+
+/// A WAD of filler_bytes in other lumps of 16 MiB, with the level's lumps at its end.
+void write_large_wad(const fs::path& path, const Level& level, std::int64_t filler_bytes,
+                     bool directory_first = false) {
+    std::vector<BenchLump> lumps;
+    for (std::int64_t i = 0; i < filler_bytes / (16 << 20); ++i) {
+        lumps.push_back({"FILL" + std::to_string(i), nullptr, 16 << 20});
+    }
+    add_level(lumps, "E1M1", level);
+    write_wad(path, lumps, directory_first);
 }
 
 /// What quon must hold: the directory and the six lumps.
@@ -200,10 +234,11 @@ long peak_memory_kib(const std::vector<std::string>& quon_args, const fs::path& 
 
 /// Peak resident memory, in KiB, of quon reading a stream that feed (a shell command)
 /// writes into its standard input.
-long stream_peak_kib(const std::string& feed, const std::string& quon, const fs::path& work) {
+long stream_peak_kib(const std::string& feed, const std::string& quon, const fs::path& work,
+                     const std::string& options = "/D") {
     const fs::path report = work / "stream-time.out";
     const std::string command = feed + " | /usr/bin/time -f %M -o '" + report.string() + "' '" +
-                                quon + "' /W - /D >/dev/null 2>&1";
+                                quon + "' /W - " + options + " >/dev/null 2>&1";
     run_child({"/bin/sh", "-c", command}, "/dev/null");
     // quon fails on these streams, and time puts a line about that before the figure.
     std::ifstream in(report);
@@ -352,10 +387,52 @@ int main(int argc, char** argv) {
                                           quon, work);
     std::printf("%-33s %12.2f %8.2f %9.2f\n", "directory claimed near 1 GiB",
                 static_cast<double>(near_limit) / 1048576.0, near_kib / 1024.0,
-                static_cast<double>(near_limit) / 1048576.0 + 4.0);
+                static_cast<double>(near_limit) / 1048576.0 + 16.0);
     const long past_kib = stream_peak_kib("(cat '" + past + "'; exec cat /dev/zero)", quon, work);
     std::printf("%-33s %12.2f %8.2f %9.2f\n", "directory claimed past 1 GiB", 12 / 1048576.0,
-                past_kib / 1024.0, 4.0);
+                past_kib / 1024.0, 16.0);
+
+    // What a stream costs against the same WAD read from its file: with the directory
+    // first, only the bytes the run needs are held; with it last, every byte before it.
+    std::printf("\nfile against stream (cat |)       WAD MB needed MB  file MB  pipe MB  limit "
+                "MB\n");
+    const auto compare = [&](const char* name, const fs::path& wad, const std::string& options,
+                             std::int64_t needed) {
+        std::vector<std::string> args = {quon, "/W", wad.string()};
+        std::istringstream words(options);
+        for (std::string word; words >> word;) {
+            args.push_back(word);
+        }
+        const long file_kib = peak_memory_kib(args, work);
+        const long pipe_kib = stream_peak_kib("cat '" + wad.string() + "'", quon, work, options);
+        const double needed_mb = static_cast<double>(needed) / 1048576.0;
+        std::printf("%-33s %6.0f %9.2f %8.2f %8.2f %9.2f\n", name,
+                    static_cast<double>(fs::file_size(wad)) / 1048576.0, needed_mb,
+                    file_kib / 1024.0, pipe_kib / 1024.0, needed_mb + 16.0);
+    };
+    write_large_wad(work / "first.wad", stress, filler, true);
+    compare("stress level, directory first", work / "first.wad", "/S3",
+            level_bytes(stress, 7 + filler / (16 << 20)));
+    write_large_wad(work / "last.wad", stress, filler, false);
+    compare("stress level, directory last", work / "last.wad", "/S3",
+            filler + level_bytes(stress, 7 + filler / (16 << 20)));
+    for (const Case& c : cases) {
+        if (c.name == "UDMF stress") {
+            compare("UDMF stress level", c.wad, "/S3", c.held_bytes);
+        }
+    }
+    {
+        // 32 small levels, each after 6 MiB of other lumps.
+        std::vector<BenchLump> lumps;
+        for (int i = 1; i <= 32; ++i) {
+            lumps.push_back({"FILL" + std::to_string(i), nullptr, 6 << 20});
+            add_level(lumps, (i < 10 ? "MAP0" : "MAP") + std::to_string(i), small);
+        }
+        // The directory, and one level's lumps at a time.
+        const std::int64_t needed = level_bytes(small, static_cast<std::int64_t>(lumps.size()));
+        write_wad(work / "atlas.wad", lumps, true);
+        compare("atlas of 32 levels, dir. first", work / "atlas.wad", "/ALL /S3", needed);
+    }
 
     // The atlas of a real megawad against the shell loop that draws its levels one by one.
     const fs::path megawad = "/usr/share/games/doom/freedoom2.wad";

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int status = quon::run_quon(args, out, err, opener);
     const std::string& out_text = out.text();
     const std::string& err_text = err.text();
+
+    if ((level_choice & 0x90) == 0x10) {
+        // The same bytes as a stream read forward, as from a pipe, give the same run.
+        const quon::SourceOpener stream =
+            [&wad](const std::string&) -> quon::Result<std::unique_ptr<quon::WadSource>> {
+            std::FILE* file = std::tmpfile();
+            if (file == nullptr || std::fwrite(wad.data(), 1, wad.size(), file) != wad.size()) {
+                std::abort();
+            }
+            std::rewind(file);
+            return quon::make_stream_source(file, true);
+        };
+        quon::StringSink stream_out;
+        quon::StringSink stream_err;
+        const int stream_status = quon::run_quon(args, stream_out, stream_err, stream);
+        // Past the 1 GiB read from a stream, the file's message differs.
+        const bool past_limit =
+            stream_err.text().find("that quon reads from a stream.\n") != std::string::npos;
+        require(past_limit ? stream_status == 1 && stream_out.text().empty()
+                           : stream_status == status && stream_out.text() == out_text &&
+                                 stream_err.text() == err_text,
+                "a stream read otherwise than the file", stream_out.text() + "\n---\n" + out_text,
+                stream_err.text() + "\n---\n" + err_text, stream_status);
+    }
     const bool listing = option_bits & 1;
     const bool usage = err_text.rfind("\nQUON: The Vellograph", 0) == 0;
 
@@ -139,7 +164,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(out_text.empty(), "failure with output", out_text, err_text, status);
         // A directory entry named "/?" taken by /L is also tested as /?: the usage screen.
         const bool with_hint = ends_with(err_text, "Type QUON /? for help.\n");
-        require(usage || (ends_with(err_text, "\n") && lines(err_text) == (with_hint ? 2u : 1u)),
+        // An atlas of no page: each level's message, and no document.
+        const bool left_out = atlas && !listing && !with_hint && !err_text.empty() &&
+                              ends_with(err_text, "\n") && every_line_is_an_error(err_text);
+        require(usage || left_out ||
+                    (ends_with(err_text, "\n") && lines(err_text) == (with_hint ? 2u : 1u)),
                 "failure message not one line", out_text, err_text, status);
     }
     return 0;

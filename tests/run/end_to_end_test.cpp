@@ -384,6 +384,122 @@ TEST_F(EndToEnd, AStreamThatEndsEarlyIsReportedAsAShortFileIs) {
     }
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool address_sanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool address_sanitizer = true;
+#else
+constexpr bool address_sanitizer = false;
+#endif
+#else
+constexpr bool address_sanitizer = false;
+#endif
+
+TEST_F(EndToEnd, AStreamHoldsWhatTheRunNeedsAndReportsWhatItCannotHold) {
+    if (address_sanitizer || std::getenv("QUON_TEST_WRAPPER") != nullptr) {
+        GTEST_SKIP() << "a memory limit leaves no room for the sanitizer's or the tool's own";
+    }
+    // A WAD with its directory first and one lump of 300 MB of zeros, fed from
+    // head.bin, the zeros, then tail.bin, to a quon limited to 200 MB of memory.
+    constexpr std::int64_t big = 300'000'000;
+    const build::Level level = basic_level();
+    struct Lump {
+        std::string name;
+        Bytes bytes;
+        bool zeros = false;
+    };
+    const auto feed = [&](const std::vector<Lump>& lumps) {
+        Bytes head = {'P', 'W', 'A', 'D'};
+        build::put_i32(head, static_cast<std::int64_t>(lumps.size()));
+        build::put_i32(head, 12);
+        std::int64_t start = 12 + 16 * static_cast<std::int64_t>(lumps.size());
+        for (const Lump& lump : lumps) {
+            const std::int64_t length =
+                lump.zeros ? big : static_cast<std::int64_t>(lump.bytes.size());
+            build::put_i32(head, start);
+            build::put_i32(head, length);
+            build::put_name(head, lump.name);
+            start += length;
+        }
+        Bytes tail;
+        bool past = false;
+        for (const Lump& lump : lumps) {
+            past = past || lump.zeros;
+            Bytes& into = past ? tail : head;
+            into.insert(into.end(), lump.bytes.begin(), lump.bytes.end());
+        }
+        write_file(dir_ / "head.bin", head);
+        write_file(dir_ / "tail.bin", tail);
+        return "ulimit -v 200000; (cat head.bin; head -c " + std::to_string(big) +
+               " /dev/zero; cat tail.bin) |";
+    };
+    const std::vector<Lump> level_lumps = {{"E1M1", {}},
+                                           {"LINEDEFS", level.linedefs},
+                                           {"VERTEXES", level.vertexes},
+                                           {"SECTORS", level.sectors},
+                                           {"THINGS", level.things}};
+    std::vector<Lump> needed = level_lumps;
+    needed.push_back({"SIDEDEFS", {}, true});
+    std::vector<Lump> unneeded = {{"MUSIC", {}, true}};
+    unneeded.insert(unneeded.end(), level_lumps.begin(), level_lumps.end());
+    unneeded.push_back({"SIDEDEFS", level.sidedefs});
+    const std::vector<Lump> drawn_level = {unneeded.begin() + 1, unneeded.end()};
+    std::vector<Lump> after_a_level = drawn_level;
+    after_a_level[0].name = "E1M2";
+    after_a_level.push_back({"MUSIC", {}, true});
+    after_a_level.insert(after_a_level.end(), drawn_level.begin(), drawn_level.end());
+
+    const std::string lump_failure = "Error: Could not allocate 300000000 bytes\n";
+    struct Case {
+        const char* what;
+        std::vector<Lump> lumps;
+        std::vector<std::string> args;
+        std::string out_start;
+        std::string err;
+        int status;
+    };
+    const Case cases[] = {
+        {"a lump the level needs", needed, {"/W", "-"}, lump_failure, "", 255},
+        {"the same in an atlas", needed, {"/W", "-", "/ALL"}, lump_failure, "", 255},
+        {"a lump of no level", unneeded, {"/W", "-"}, "%!\n", "", 0},
+        {"a lump of no level in an atlas",
+         unneeded,
+         {"/W", "-", "/ALL"},
+         "%!PS-Adobe-3.0\n",
+         "",
+         0},
+        {"between two levels of an atlas",
+         after_a_level,
+         {"/W", "-", "/ALL"},
+         "%!PS-Adobe-3.0\n",
+         "",
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Exec result = run(c.args, "", feed(c.lumps));
+        EXPECT_EQ(result.out.substr(0, c.out_start.size()), c.out_start);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.status, c.status);
+        if (c.status == 255) {
+            EXPECT_EQ(result.out, c.out_start);
+        }
+    }
+
+    // The directory last: the bytes before it must be held, and cannot be.
+    Bytes header = {'P', 'W', 'A', 'D'};
+    build::put_i32(header, 1);
+    build::put_i32(header, 12 + big);
+    write_file(dir_ / "header.bin", header);
+    const Exec last =
+        run({"/W", "-", "/D"}, "",
+            "ulimit -v 200000; (cat header.bin; head -c " + std::to_string(big) + " /dev/zero) |");
+    EXPECT_EQ(last.out, "");
+    EXPECT_EQ(last.err, "Error: Could not allocate 300000028 bytes.\n" + hint);
+    EXPECT_EQ(last.status, 1);
+}
+
 TEST_F(EndToEnd, AStreamIsNotReadPastOneGibibyte) {
     // Each header is followed by endless zeros: a claim past the limit must be refused
     // before any of them is read.
