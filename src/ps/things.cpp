@@ -14,11 +14,15 @@ struct ThingEntry {
     bool multi_player_only = false;
 };
 
-// The entry text starts the thing's line: the tag, and for monsters the radius.
+// The entry text starts the thing's line: the tag, and for monsters the radius. The first
+// game's things come first, then Doom II's (and MBF's helper dog).
 constexpr ThingEntry monsters[] = {
     {7, "(SP) 128"},    {9, "(SR)  20"},    {16, "(CD)  40"},   {58, "(SE)  30"},
     {3001, "(IM)  20"}, {3002, "(DM)  30"}, {3003, "(BR)  24"}, {3004, "(HM)  20"},
-    {3005, "(TM)  31"}, {3006, "(LS)  16"},
+    {3005, "(TM)  31"}, {3006, "(LS)  16"}, {64, "(AV)  20"},   {65, "(CN)  20"},
+    {66, "(RV)  20"},   {67, "(MC)  48"},   {68, "(AR)  64"},   {69, "(HK)  24"},
+    {71, "(PE)  31"},   {72, "(CK)  16"},   {84, "(WS)  20"},   {88, "(IC)  16"},
+    {888, "(DG)  12"},
 };
 
 constexpr ThingEntry player_starts[] = {
@@ -32,7 +36,7 @@ constexpr ThingEntry objects[] = {
     {2005, "(CH)"}, {2006, "(BG)"}, {2007, "(CP)"}, {2008, "(SH)"}, {2010, "(RT)"}, {2011, "(SM)"},
     {2012, "(MK)"}, {2013, "(SS)"}, {2014, "(HL)"}, {2015, "(AM)"}, {2018, "(GA)"}, {2019, "(BA)"},
     {2022, "(IL)"}, {2023, "(BR)"}, {2024, "(IS)"}, {2025, "(RD)"}, {2026, "(MP)"}, {2045, "(LT)"},
-    {2046, "(BT)"}, {2047, "(CC)"}, {2048, "(BB)"}, {2049, "(BH)"},
+    {2046, "(BT)"}, {2047, "(CC)"}, {2048, "(BB)"}, {2049, "(BH)"}, {82, "(DB)"},   {83, "(MS)"},
 };
 
 /// Every listed type is below this, so a type finds its entry with one index.

@@ -112,7 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const quon::SourceOpener stream =
             [&wad](const std::string&) -> quon::Result<std::unique_ptr<quon::WadSource>> {
             std::FILE* file = std::tmpfile();
-            if (file == nullptr || std::fwrite(wad.data(), 1, wad.size(), file) != wad.size()) {
+            if (file == nullptr ||
+                (!wad.empty() && std::fwrite(wad.data(), 1, wad.size(), file) != wad.size())) {
                 std::abort();
             }
             std::rewind(file);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "level_formats.h"
 #include "support/test_wad.h"
 
 namespace quon {
@@ -83,6 +84,17 @@ TEST(Things, EveryTypeOfTheThreeTables) {
         {3004, "(HM)  20 45 -8 9 m"},
         {3005, "(TM)  31 45 -8 9 m"},
         {3006, "(LS)  16 45 -8 9 m"},
+        {64, "(AV)  20 45 -8 9 m"},
+        {65, "(CN)  20 45 -8 9 m"},
+        {66, "(RV)  20 45 -8 9 m"},
+        {67, "(MC)  48 45 -8 9 m"},
+        {68, "(AR)  64 45 -8 9 m"},
+        {69, "(HK)  24 45 -8 9 m"},
+        {71, "(PE)  31 45 -8 9 m"},
+        {72, "(CK)  16 45 -8 9 m"},
+        {84, "(WS)  20 45 -8 9 m"},
+        {88, "(IC)  16 45 -8 9 m"},
+        {888, "(DG)  12 45 -8 9 m"},
         {1, "(P1) 16 45 -8 9 m"},
         {2, "(P2) 16 45 -8 9 m"},
         {3, "(P3) 16 45 -8 9 m"},
@@ -123,12 +135,17 @@ TEST(Things, EveryTypeOfTheThreeTables) {
         {2047, "(CC) -8 9 a"},
         {2048, "(BB) -8 9 a"},
         {2049, "(BH) -8 9 a"},
+        {82, "(DB) -8 9 a"},
+        {83, "(MS) -8 9 a"},
         // In no table.
         {0, ""},
         {10, ""},
         {-1, ""},
         {12, ""},
         {2009, ""},
+        {87, ""}, // the boss spawner's spots and the spawner: mechanics no player sees
+        {89, ""},
+        {70, ""},
         {2035, ""},
         {3007, ""},
         {4096, ""},
@@ -146,6 +163,58 @@ TEST(Things, EveryTypeOfTheThreeTables) {
     }
     // All of them in one lump keep its order.
     EXPECT_EQ(thing_lines(things, {"/S3", "/MUL"}), expected);
+}
+
+TEST(Things, DoomTwoThingsInEveryFormatAndGroup) {
+    // One thing of each Doom II type (and MBF's dog), at every skill, in every mode.
+    const int types[] = {64, 65, 66, 67, 68, 69, 71, 72, 84, 88, 888, 82, 83};
+    build::Level level = basic_level();
+    std::vector<build::ThingRec> things;
+    for (int i = 0; i < static_cast<int>(std::size(types)); ++i) {
+        things.push_back({static_cast<int>(i * 64), -32, i * 45 % 360, types[i], 0x07});
+    }
+    level.things = build::things(things);
+    const std::string monsters = "(AV)  20 0 0 -32 m\n"
+                                 "(CN)  20 45 64 -32 m\n"
+                                 "(RV)  20 90 128 -32 m\n"
+                                 "(MC)  48 135 192 -32 m\n"
+                                 "(AR)  64 180 256 -32 m\n"
+                                 "(HK)  24 225 320 -32 m\n"
+                                 "(PE)  31 270 384 -32 m\n"
+                                 "(CK)  16 315 448 -32 m\n"
+                                 "(WS)  20 0 512 -32 m\n"
+                                 "(IC)  16 45 576 -32 m\n"
+                                 "(DG)  12 90 640 -32 m\n";
+    const std::string objects = "(DB) 704 -32 a\n"
+                                "(MS) 768 -32 a\n";
+    build::WadBuilder doom;
+    doom.level("MAP01", level);
+    build::WadBuilder hexen;
+    build::add_hexen_level(hexen, "MAP01", build::to_hexen(level));
+    build::WadBuilder udmf;
+    build::add_udmf_level(udmf, "MAP01", build::to_udmf(level, "zdoom"));
+    struct Case {
+        std::vector<std::string> args;
+        std::string lines;
+    };
+    const Case cases[] = {
+        {{"/S3"}, monsters + objects},
+        {{"/S1", "/MUL", "/NM"}, objects},
+        {{"/S4", "/NO"}, monsters},
+    };
+    for (const auto& [format, wad] :
+         {std::pair{"Doom", doom.build()}, std::pair{"Hexen", hexen.build()},
+          std::pair{"UDMF", udmf.build()}}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(format) + " " + c.args[0] + " " + c.args.back());
+            std::vector<std::string> args = {"/L", "MAP01"};
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            const auto result = run_on(wad, args);
+            ASSERT_EQ(result.status, 0) << result.err;
+            const std::string lines = drawn_lines(result.out);
+            EXPECT_EQ(lines.substr(lines.find('\n') + 1), c.lines);
+        }
+    }
 }
 
 TEST(Things, MultiPlayerStartsNeedMul) {
