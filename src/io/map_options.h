@@ -21,6 +21,8 @@ struct MapOptions {
     bool directory_listing = false;
     /// Every level of the WAD, a page each, in one document.
     bool all_levels = false;
+    /// Keys, locked doors, exits, teleporters and doors in colour, with a legend.
+    bool colour = false;
     bool show_help = false;
 };
 

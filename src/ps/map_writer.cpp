@@ -64,6 +64,38 @@ constexpr const char* prologue =
     "    grestore\n"
     "} def\n";
 
+/// The procedures that drawing in colour adds: coloured lines and keys.
+constexpr const char* colour_prologue =
+    "\n"
+    "/c {% Draw Coloured Line (Arguments: xend yend xstart ystart width red green blue)\n"
+    "    setrgbcolor setlinewidth moveto lineto stroke\n"
+    "} def\n"
+    "\n"
+    "/k {% Draw Key (Arguments: tag xcenter ycenter red green blue)\n"
+    "    3 array astore /keycolour exch def\n"
+    "    gsave\n"
+    "    translate\n"
+    "    20 20 scale\n"
+    "    /tag exch def\n"
+    "    1 setgray\n"
+    "    0 setlinewidth\n"
+    "    0 0 1.01 0 360 arc fill\n"
+    "    keycolour aload pop setrgbcolor\n"
+    "    0 0 1 0 360 arc fill\n"
+    "    1 setgray\n"
+    "    0 0 moveto\n"
+    "    /Helvetica-Bold findfont [1.2 0 0 1.7 0 0] makefont setfont\n"
+    "    -.1 0 tag dup stringwidth pop neg 2 div .105 add -.55 rmoveto ashow\n"
+    "    grestore\n"
+    "} def\n";
+
+void write_prologue(const MapOptions& options, OutputSink& out) {
+    out.put(prologue);
+    if (options.colour) {
+        out.put(colour_prologue);
+    }
+}
+
 char level_name_char(const std::string& level_name, std::size_t index) {
     return index < level_name.size() ? level_name[index] : '?';
 }
@@ -104,6 +136,9 @@ void write_credits_and_options(const MapOptions& options, OutputSink& out) {
     }
     if (options.draw_player_starts) {
         out.put("%    Draw player start positions.\n");
+    }
+    if (options.colour) {
+        out.put("%    Draw keys, locked doors, exits and teleporters in colour.\n");
     }
     out.put("%\n");
 }
@@ -203,7 +238,7 @@ void write_atlas_start(const MapOptions& options, OutputSink& out) {
     out.put(", every level\n");
     write_credits_and_options(options, out);
     out.put("%%BeginProlog\n");
-    out.put(prologue);
+    write_prologue(options, out);
     out.put("%%EndProlog\n");
 }
 
@@ -219,8 +254,11 @@ void write_atlas_page(const MapLevel& level, const std::string& level_name, int 
             "36 18 moveto ");
     out.put(postscript_string(level_name + "  " + wad_title(options.wad_file)));
     out.put(" show\n");
+    if (options.colour) {
+        write_legend(level, out);
+    }
     write_page_setup(level.extent, fit, out);
-    write_wall_lines(level, fit, out);
+    write_wall_lines(level, fit, options.colour, out);
     write_things(level, options, out);
     out.put("showpage\n"
             "restore\n");
@@ -236,9 +274,12 @@ void write_atlas_end(int pages, OutputSink& out) {
 void write_map(const MapLevel& level, const MapOptions& options, OutputSink& out) {
     const PageFit fit = fit_page(level.extent);
     write_header(options, out);
+    if (options.colour) {
+        write_legend(level, out);
+    }
     write_page_setup(level.extent, fit, out);
-    out.put(prologue);
-    write_wall_lines(level, fit, out);
+    write_prologue(options, out);
+    write_wall_lines(level, fit, options.colour, out);
     write_things(level, options, out);
     out.put("showpage\n");
 }

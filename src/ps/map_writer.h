@@ -31,8 +31,21 @@ void write_atlas_page(const MapLevel& level, const std::string& level_name, int 
 
 void write_atlas_end(int pages, OutputSink& out);
 
-/// One "l" call per wall line.
-void write_wall_lines(const MapLevel& level, PageFit fit, OutputSink& out);
+/// How a kind of line is drawn in colour: "red green blue" for setrgbcolor (empty for the
+/// kinds drawn without colour) and its name in the legend (empty for plain lines).
+struct KindStyle {
+    std::string_view rgb;
+    std::string_view name;
+};
+
+const KindStyle& kind_style(LineKind kind);
+
+/// One "l" call per wall line; with colour, a "c" call per line of a coloured kind.
+void write_wall_lines(const MapLevel& level, PageFit fit, bool colour, OutputSink& out);
+
+/// The legend of the kinds of line the level has, in the page's top margin; nothing when
+/// it has none but plain lines.
+void write_legend(const MapLevel& level, OutputSink& out);
 
 /// One "m" or "a" call per selected thing of a drawn group.
 void write_things(const MapLevel& level, const MapOptions& options, OutputSink& out);

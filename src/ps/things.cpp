@@ -39,12 +39,22 @@ constexpr ThingEntry objects[] = {
     {2046, "(BT)"}, {2047, "(CC)"}, {2048, "(BB)"}, {2049, "(BH)"}, {82, "(DB)"},   {83, "(MS)"},
 };
 
+/// The key objects, whose disc is filled in their key's colour when drawn in colour.
+constexpr struct {
+    std::int16_t type;
+    LineKind key;
+} keys[] = {
+    {5, LineKind::blue_key},    {40, LineKind::blue_key}, {6, LineKind::yellow_key},
+    {39, LineKind::yellow_key}, {13, LineKind::red_key},  {38, LineKind::red_key},
+};
+
 /// Every listed type is below this, so a type finds its entry with one index.
 constexpr int type_limit = 4096;
 
 struct Slot {
     Group group = Group::none;
     const ThingEntry* entry = nullptr;
+    LineKind key = LineKind::plain;
 };
 
 template <std::size_t N>
@@ -60,6 +70,9 @@ constexpr std::array<Slot, type_limit> make_slots() {
     fill(slots, Group::monster, monsters);
     fill(slots, Group::player_start, player_starts);
     fill(slots, Group::object, objects);
+    for (const auto& key : keys) {
+        slots[static_cast<std::size_t>(key.type)].key = key.key;
+    }
     return slots;
 }
 
@@ -78,7 +91,7 @@ char* put_text(char* p, std::string_view text) {
 } // namespace
 
 void write_things(const MapLevel& level, const MapOptions& options, OutputSink& out) {
-    constexpr std::size_t longest_line = 8 + 4 + 3 * 7 + 3;
+    constexpr std::size_t longest_line = 8 + 4 + 3 * 7 + 3 + 16;
     const auto skills = static_cast<std::uint8_t>((options.skills_1_2 ? presence::skills_1_2 : 0) |
                                                   (options.skill_3 ? presence::skill_3 : 0) |
                                                   (options.skills_4_5 ? presence::skills_4_5 : 0));
@@ -112,7 +125,13 @@ void write_things(const MapLevel& level, const MapOptions& options, OutputSink& 
         p = write_short_int(p, thing.x);
         *p++ = ' ';
         p = write_short_int(p, thing.y);
-        p = put_text(p, slot.group == Group::object ? " a\n" : " m\n");
+        if (options.colour && slot.key != LineKind::plain) {
+            *p++ = ' ';
+            p = put_text(p, kind_style(slot.key).rgb);
+            p = put_text(p, " k\n");
+        } else {
+            p = put_text(p, slot.group == Group::object ? " a\n" : " m\n");
+        }
         out.commit(p);
     }
 }

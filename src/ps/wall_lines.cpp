@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "map_writer.h"
 
@@ -35,20 +36,50 @@ class Piece {
     char padded_[capacity] = {};
 };
 
+constexpr KindStyle kind_styles[line_kind_count] = {
+    {"", ""},
+    {"", "secret"},
+    {"0.85 0 0", "red key"},
+    {"0 0.3 1", "blue key"},
+    // Darker than pure yellow, to show on white paper.
+    {"0.9 0.65 0", "yellow key"},
+    {"0.6 0 0.8", "several keys"},
+    {"0 0.65 0", "exit"},
+    {"0 0.6 0.6", "secret exit"},
+    {"1 0 0.6", "teleporter"},
+    {"0.6 0.4 0.2", "door"},
+};
+
+/// The secret lines' gray, as the legend shows it.
+constexpr std::string_view secret_rgb = ".8 .8 .8";
+
 } // namespace
 
-void write_wall_lines(const MapLevel& level, PageFit fit, OutputSink& out) {
+const KindStyle& kind_style(LineKind kind) {
+    return kind_styles[static_cast<std::size_t>(kind)];
+}
+
+void write_wall_lines(const MapLevel& level, PageFit fit, bool colour, OutputSink& out) {
     // A document has only two widths: format each once.
     const Piece thick(format_fixed6(blocking_line_width / fit.scale) + " ");
     const Piece thin(format_fixed6(ordinary_line_width / fit.scale) + " ");
     const Piece gray(".8 l\n");
     const Piece black("0 l\n");
+    std::vector<Piece> coloured;
+    for (const KindStyle& style : kind_styles) {
+        coloured.emplace_back(std::string(style.rgb) + " c\n");
+    }
     const std::size_t longest_line =
         4 * 7 + std::max({Piece::capacity, thick.size(), thin.size()}) + Piece::capacity;
 
     for (const MapLine& line : level.lines) {
-        const Piece& width = line.blocking ? thick : thin;
-        const Piece& shade = line.secret ? gray : black;
+        const auto kind = static_cast<std::size_t>(line.kind);
+        // A coloured line is drawn thick, so that a thin colour still shows in print.
+        const bool in_colour = colour && !kind_styles[kind].rgb.empty();
+        const Piece& width = line.blocking || in_colour ? thick : thin;
+        const Piece& shade = in_colour                       ? coloured[kind]
+                             : line.kind == LineKind::secret ? gray
+                                                             : black;
 
         char* p = out.reserve(longest_line);
         p = write_short_int(p, line.end_x);
@@ -62,6 +93,41 @@ void write_wall_lines(const MapLevel& level, PageFit fit, OutputSink& out) {
         p = width.copy_to(p);
         out.commit(shade.copy_to(p));
     }
+}
+
+void write_legend(const MapLevel& level, OutputSink& out) {
+    bool present[line_kind_count] = {};
+    for (const MapLine& line : level.lines) {
+        present[static_cast<std::size_t>(line.kind)] = true;
+    }
+    if (std::none_of(present + 1, present + line_kind_count, [](bool p) { return p; })) {
+        return;
+    }
+    // In the page's own coordinates, above the printable area: each entry a short line in
+    // its kind's colour and width, then the kind's name.
+    out.put("gsave\n"
+            "/Helvetica findfont 8 scalefont setfont\n"
+            "1 setlinecap\n"
+            "/g {% Legend Entry (Arguments: name width red green blue)\n"
+            "    setrgbcolor setlinewidth\n"
+            "    currentpoint /gy exch def /gx exch def\n"
+            "    newpath gx gy 2.5 add moveto 14 0 rlineto stroke\n"
+            "    0 setgray gx 18 add gy moveto show\n"
+            "    currentpoint exch 8 add exch moveto\n"
+            "} def\n"
+            "36 770 moveto\n");
+    for (std::size_t k = 1; k < line_kind_count; ++k) {
+        if (!present[k]) {
+            continue;
+        }
+        const bool secret = k == static_cast<std::size_t>(LineKind::secret);
+        out.put("(");
+        out.put(kind_styles[k].name);
+        out.put(secret ? ") 0.5 " : ") 1.2 ");
+        out.put(secret ? secret_rgb : kind_styles[k].rgb);
+        out.put(" g\n");
+    }
+    out.put("grestore\n");
 }
 
 } // namespace quon

@@ -63,9 +63,13 @@ MapOptions parse_command_line(std::span<const std::string> args) {
         if (is_option(args[pos], "?")) {
             options.show_help = true;
         }
-        // Last, and on the step's own argument: a value taken by /W or /L is never /ALL.
+        // Last, and on the step's own argument: a value taken by /W or /L is never /ALL
+        // or /C.
         if (is_option(args[step], "ALL")) {
             options.all_levels = true;
+        }
+        if (is_option(args[step], "C")) {
+            options.colour = true;
         }
     }
     return options;

@@ -21,6 +21,7 @@ void print_usage(OutputSink& err) {
             "  /NM                Don't draw monsters.\n"
             "  /NS                Don't draw player start positions.\n"
             "  /ALL               Draw every level, a page each, in one document.\n"
+            "  /C                 Draw keys, locked doors, exits and teleporters in colour.\n"
             "  /?                 Display command-line options.\n\n");
     for (const Credit& credit : credits) {
         err.put(credit.before);

@@ -154,6 +154,8 @@ std::span<const std::uint8_t> view(const LumpBytes& bytes) {
 struct DoomFormat {
     using Line = Linedef;
     using Item = Thing;
+    static bool blocks(const Line& line) { return (line.flags() & Linedef::blocking) != 0; }
+    static LineKind kind(const Line& line) { return doom_line_kind(line.special()); }
     static bool secret_sector(std::int16_t special) {
         // 9 in vanilla Doom; Boom's generalised specials mark a secret with bit 7.
         return special == 9 || (static_cast<std::uint16_t>(special) & 0x0080) != 0;
@@ -172,6 +174,15 @@ struct DoomFormat {
 struct HexenFormat {
     using Line = HexenLinedef;
     using Item = HexenThing;
+    static bool blocks(const Line& line) {
+        return (line.flags() & (Linedef::blocking | HexenLinedef::blocks_players |
+                                HexenLinedef::blocks_everything)) != 0;
+    }
+    static LineKind kind(const Line& line) {
+        const std::array<std::int64_t, 5> args = {line.arg(0), line.arg(1), line.arg(2),
+                                                  line.arg(3), line.arg(4)};
+        return hexen_line_kind(line.special(), args);
+    }
     static bool secret_sector(std::int16_t special) {
         return (static_cast<std::uint16_t>(special) & 0x0400) != 0;
     }
@@ -327,9 +338,10 @@ Result<MapLevel> read_binary_level(WadDirectory& wad, const LevelEntries& entrie
             drawn.start_y = vertex(start).y();
             drawn.end_x = vertex(end).x();
             drawn.end_y = vertex(end).y();
-            drawn.blocking = (flags & Linedef::blocking) != 0;
-            drawn.secret = (flags & Linedef::secret) != 0 ||
-                           (side < secret_side.size() && secret_side[side] != 0);
+            drawn.blocking = Format::blocks(line);
+            const bool secret = (flags & Linedef::secret) != 0 ||
+                                (side < secret_side.size() && secret_side[side] != 0);
+            drawn.kind = secret ? LineKind::secret : Format::kind(line);
         }
     }
     {

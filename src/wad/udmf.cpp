@@ -38,13 +38,15 @@ struct Value {
 
 // The keys quon reads, by block kind; a key's place in its list is its slot.
 constexpr std::string_view vertex_keys[] = {"x", "y"};
-constexpr std::string_view linedef_keys[] = {"v1", "v2", "sidefront", "blocking", "secret"};
+constexpr std::string_view linedef_keys[] = {
+    "v1",   "v2",   "sidefront", "blocking", "secret",     "special",      "arg0",
+    "arg1", "arg2", "arg3",      "arg4",     "locknumber", "blockplayers", "blockeverything"};
 constexpr std::string_view sidedef_keys[] = {"sector"};
 constexpr std::string_view sector_keys[] = {"special", "secret"};
 constexpr std::string_view thing_keys[] = {"x",      "y",      "type",   "angle",
                                            "skill1", "skill2", "skill3", "skill4",
                                            "skill5", "single", "coop",   "dm"};
-constexpr std::size_t max_slots = 12;
+constexpr std::size_t max_slots = 14;
 
 constexpr const std::string_view* key_lists[] = {vertex_keys, linedef_keys, sidedef_keys,
                                                  sector_keys, thing_keys};
@@ -153,12 +155,25 @@ inline int key_slot(BlockKind kind, std::string_view key) {
         case 2:
             // The digit exactly: bit 5 would also turn a control byte into it.
             return (w & 0xFF) == 'v' && (key[1] == '1' || key[1] == '2') ? key[1] - '1' : -1;
+        case 4:
+            return (w & 0xFFFFFF) == word("arg") && key[3] >= '0' && key[3] <= '4'
+                       ? 6 + (key[3] - '0')
+                       : -1;
         case 6:
             return w == word("secret") ? 4 : -1;
+        case 7:
+            return w == word("special") ? 5 : -1;
         case 8:
             return w == word("blocking") ? 3 : -1;
         case 9:
             return w == word("sidefron") && (key[8] | 0x20) == 't' ? 2 : -1;
+        case 10:
+            return w == word("locknumb") && lower_word(key.data() + 8, 2) == word("er") ? 11 : -1;
+        case 12:
+            return w == word("blockpla") && lower_word(key.data() + 8, 4) == word("yers") ? 12 : -1;
+        case 15:
+            return w == word("blockeve") && lower_word(key.data() + 8, 7) == word("rything") ? 13
+                                                                                             : -1;
         default:
             return -1;
         }
@@ -302,6 +317,9 @@ struct RawLine {
     std::int32_t side;
     bool blocking;
     bool secret;
+    /// The line's kind by each numbering of specials: which holds is known at the end.
+    LineKind doom_kind;
+    LineKind hexen_kind;
 };
 
 /// How a sector is marked secret, by the two numberings of specials and by its key; which
@@ -853,7 +871,7 @@ bool Parser::end_block(BlockKind kind, const Value* slots) {
         return true;
     }
     case BlockKind::linedef: {
-        RawLine line{0, 0, -1, false, false};
+        RawLine line{0, 0, -1, false, false, LineKind::plain, LineKind::plain};
         std::int64_t side = -1;
         if (!required(0) || !integer(kind, slots[0], line.v1) || !required(1) ||
             !integer(kind, slots[1], line.v2) || (has(2) && !integer(kind, slots[2], side)) ||
@@ -861,6 +879,27 @@ bool Parser::end_block(BlockKind kind, const Value* slots) {
             return false;
         }
         line.side = clamp_to_int32(side);
+        // Integers of 0 where absent: the special, its five arguments and the lock.
+        std::int64_t numbers[7] = {};
+        for (int slot = 5; slot < 12; ++slot) {
+            if (has(slot) && !integer(kind, slots[slot], numbers[slot - 5])) {
+                return false;
+            }
+        }
+        bool blocks_players = false;
+        bool blocks_everything = false;
+        if (!flag(12, blocks_players) || !flag(13, blocks_everything)) {
+            return false;
+        }
+        line.blocking = line.blocking || blocks_players || blocks_everything;
+        if (const std::int64_t lock = numbers[6]; lock != 0) {
+            // A lock wins over what the special means, in every namespace.
+            line.doom_kind = line.hexen_kind = lock_kind(lock);
+        } else {
+            line.doom_kind = doom_line_kind(numbers[0]);
+            line.hexen_kind =
+                hexen_line_kind(numbers[0], std::span<const std::int64_t, 5>(numbers + 1, 5));
+        }
         return append(lines, line);
     }
     case BlockKind::sidedef: {
@@ -964,8 +1003,10 @@ Result<MapLevel> read_udmf(LumpBytes textmap, std::span<const std::uint8_t> bloc
             faces_secret = sector >= 0 && sector < sector_count &&
                            (read.sectors[static_cast<std::size_t>(sector)] & secret_mark) != 0;
         }
-        level.lines[i] =
-            MapLine{start.x, start.y, end.x, end.y, line.blocking, line.secret || faces_secret};
+        const LineKind special_kind = read.hexen_specials ? line.hexen_kind : line.doom_kind;
+        level.lines[i] = MapLine{
+            start.x, start.y,       end.x,
+            end.y,   line.blocking, line.secret || faces_secret ? LineKind::secret : special_kind};
     }
     if (auto failure = resize_records(level.things, read.things.size())) {
         return *failure;

@@ -185,6 +185,7 @@ class Linedef {
     std::uint16_t start_vertex() const { return read_u16(p_); }
     std::uint16_t end_vertex() const { return read_u16(p_ + 2); }
     std::uint16_t flags() const { return read_u16(p_ + 4); }
+    std::uint16_t special() const { return read_u16(p_ + 6); }
     std::uint16_t front_side() const { return read_u16(p_ + 10); }
 
   private:
@@ -195,10 +196,16 @@ class Linedef {
 class HexenLinedef {
   public:
     static constexpr std::size_t size = 16;
+    /// ZDoom's flags: the line blocks players, or everything.
+    static constexpr std::uint16_t blocks_players = 0x4000;
+    static constexpr std::uint16_t blocks_everything = 0x8000;
     explicit HexenLinedef(const std::uint8_t* bytes) : p_(bytes) {}
     std::uint16_t start_vertex() const { return read_u16(p_); }
     std::uint16_t end_vertex() const { return read_u16(p_ + 2); }
     std::uint16_t flags() const { return read_u16(p_ + 4); }
+    std::uint8_t special() const { return p_[6]; }
+    /// Argument i, 0 to 4.
+    std::uint8_t arg(std::size_t i) const { return p_[7 + i]; }
     std::uint16_t front_side() const { return read_u16(p_ + 12); }
 
   private:

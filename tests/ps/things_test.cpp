@@ -217,6 +217,22 @@ TEST(Things, DoomTwoThingsInEveryFormatAndGroup) {
     }
 }
 
+TEST(Things, KeysInTheirColours) {
+    const std::vector<build::ThingRec> keys = {
+        {1, 2, 0, 5, 7},  {1, 2, 0, 40, 7}, {1, 2, 0, 6, 7},   {1, 2, 0, 39, 7},
+        {1, 2, 0, 13, 7}, {1, 2, 0, 38, 7}, {1, 2, 0, 2011, 7}};
+    EXPECT_EQ(thing_lines(keys, {"/S3", "/C"}), "(BK) 1 2 0 0.3 1 k\n"
+                                                "(BK) 1 2 0 0.3 1 k\n"
+                                                "(YK) 1 2 0.9 0.65 0 k\n"
+                                                "(YK) 1 2 0.9 0.65 0 k\n"
+                                                "(RK) 1 2 0.85 0 0 k\n"
+                                                "(RK) 1 2 0.85 0 0 k\n"
+                                                "(SM) 1 2 a\n");
+    EXPECT_EQ(thing_lines(keys, {"/S3"}), "(BK) 1 2 a\n(BK) 1 2 a\n(YK) 1 2 a\n(YK) 1 2 a\n"
+                                          "(RK) 1 2 a\n(RK) 1 2 a\n(SM) 1 2 a\n");
+    EXPECT_EQ(thing_lines(keys, {"/S3", "/C", "/NO"}), "");
+}
+
 TEST(Things, MultiPlayerStartsNeedMul) {
     const std::vector<build::ThingRec> starts = {{0, 0, 0, 1, 7},  {0, 0, 0, 2, 7},
                                                  {0, 0, 0, 3, 7},  {0, 0, 0, 4, 7},

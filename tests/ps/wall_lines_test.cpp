@@ -64,6 +64,86 @@ TEST(WallLines, OneLinePerLinedefInLumpOrder) {
     EXPECT_EQ(drawn_lines(all.out), expected);
 }
 
+TEST(WallLines, ColourByKindWithALegend) {
+    struct Case {
+        const char* what;
+        build::LinedefRec line;
+        std::string coloured;
+    };
+    // Coloured lines are thick whether or not they block; plain and secret ones are
+    // written as without colour.
+    const Case cases[] = {
+        {"plain", {0, 1, 0, 0, 0xFFFF, 0}, "320 -672 256 -640 2.666667 0 l\n"},
+        {"plain, blocking", {0, 1, 1, 0, 0xFFFF, 0}, "320 -672 256 -640 6.400000 0 l\n"},
+        {"secret over the key", {0, 1, 0x20, 0, 0xFFFF, 28}, "320 -672 256 -640 2.666667 .8 l\n"},
+        {"red key", {0, 1, 0, 0, 0xFFFF, 28}, "320 -672 256 -640 6.400000 0.85 0 0 c\n"},
+        {"blue key", {0, 1, 1, 0, 0xFFFF, 26}, "320 -672 256 -640 6.400000 0 0.3 1 c\n"},
+        {"yellow key", {0, 1, 0, 0, 0xFFFF, 27}, "320 -672 256 -640 6.400000 0.9 0.65 0 c\n"},
+        {"several keys", {0, 1, 0, 0, 0xFFFF, 0x3800}, "320 -672 256 -640 6.400000 0.6 0 0.8 c\n"},
+        {"exit", {0, 1, 0, 0, 0xFFFF, 11}, "320 -672 256 -640 6.400000 0 0.65 0 c\n"},
+        {"secret exit", {0, 1, 0, 0, 0xFFFF, 51}, "320 -672 256 -640 6.400000 0 0.6 0.6 c\n"},
+        {"teleporter", {0, 1, 0, 0, 0xFFFF, 97}, "320 -672 256 -640 6.400000 1 0 0.6 c\n"},
+        {"door", {0, 1, 0, 0, 0xFFFF, 1}, "320 -672 256 -640 6.400000 0.6 0.4 0.2 c\n"},
+    };
+    const std::string legend_start = "gsave\n"
+                                     "/Helvetica findfont 8 scalefont setfont\n"
+                                     "1 setlinecap\n"
+                                     "/g {% Legend Entry (Arguments: name width red green blue)\n"
+                                     "    setrgbcolor setlinewidth\n"
+                                     "    currentpoint /gy exch def /gx exch def\n"
+                                     "    newpath gx gy 2.5 add moveto 14 0 rlineto stroke\n"
+                                     "    0 setgray gx 18 add gy moveto show\n"
+                                     "    currentpoint exch 8 add exch moveto\n"
+                                     "} def\n"
+                                     "36 770 moveto\n";
+    const std::string option_line = "%    Draw player start positions.\n"
+                                    "%    Draw keys, locked doors, exits and teleporters in "
+                                    "colour.\n%\n";
+    std::vector<build::LinedefRec> lines;
+    std::string expected;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes wad = wad_with_level(wall_level({c.line}));
+        const auto plain = run_on(wad, {});
+        const auto coloured = run_on(wad, {"/C"});
+        ASSERT_EQ(coloured.status, 0) << coloured.err;
+        EXPECT_EQ(drawn_lines(coloured.out), c.coloured);
+        // Without /C, no colour, no legend, no procedures for them.
+        EXPECT_EQ(plain.out.find(" c\n"), std::string::npos);
+        EXPECT_EQ(plain.out.find("gsave\n/Helvetica"), std::string::npos);
+        EXPECT_EQ(plain.out.find("/c {"), std::string::npos);
+        // The header names the option, and the page set-up follows the legend, if any.
+        EXPECT_NE(coloured.out.find(option_line), std::string::npos);
+        const bool has_legend = c.coloured.find(" c\n") != std::string::npos ||
+                                c.coloured.find(".8 l\n") != std::string::npos;
+        EXPECT_EQ(coloured.out.find(legend_start + "(") != std::string::npos, has_legend);
+        EXPECT_EQ(coloured.out.find("gsave\n/Helvetica") == std::string::npos, !has_legend);
+        lines.push_back(c.line);
+        expected += c.coloured;
+    }
+    const auto all = run_on(wad_with_level(wall_level(lines)), {"/C"});
+    EXPECT_EQ(drawn_lines(all.out), expected);
+    // Every kind present, in their order, once each.
+    const std::string legend = legend_start + "(secret) 0.5 .8 .8 .8 g\n"
+                                              "(red key) 1.2 0.85 0 0 g\n"
+                                              "(blue key) 1.2 0 0.3 1 g\n"
+                                              "(yellow key) 1.2 0.9 0.65 0 g\n"
+                                              "(several keys) 1.2 0.6 0 0.8 g\n"
+                                              "(exit) 1.2 0 0.65 0 g\n"
+                                              "(secret exit) 1.2 0 0.6 0.6 g\n"
+                                              "(teleporter) 1.2 1 0 0.6 g\n"
+                                              "(door) 1.2 0.6 0.4 0.2 g\n"
+                                              "grestore\n"
+                                              "currentscreen";
+    EXPECT_NE(all.out.find("%\n" + legend), std::string::npos) << all.out.substr(0, 1500);
+    // A legend of one kind, and the atlas's page with its title first.
+    const auto doors = run_on(wad_with_level(wall_level({{0, 1, 0, 0, 0xFFFF, 26}, {0, 1, 0, 0}})),
+                              {"/C", "/ALL"});
+    EXPECT_NE(doors.out.find(" show\n" + legend_start +
+                             "(blue key) 1.2 0 0.3 1 g\ngrestore\ncurrentscreen"),
+              std::string::npos);
+}
+
 TEST(WallLines, WidthsFollowTheScale) {
     build::Level level = wall_level({{0, 1, 1, 0}, {0, 1, 0, 0}});
     level.blockmap = build::blockmap({0, 0, 16, 16});

@@ -102,6 +102,8 @@ TEST_F(EndToEnd, UsageScreenWhateverElseIsGiven) {
                           "  /NM                Don't draw monsters.\n"
                           "  /NS                Don't draw player start positions.\n"
                           "  /ALL               Draw every level, a page each, in one document.\n"
+                          "  /C                 Draw keys, locked doors, exits and teleporters "
+                          "in colour.\n"
                           "  /?                 Display command-line options.\n\n"
                           "First release of this program: 22 December 2026.\n"
                           "Draws the level format of Doom, released 10 December 1993.\n"

@@ -9,10 +9,17 @@ namespace {
 std::string describe(const MapOptions& o) {
     std::string text = o.wad_file + "|" + o.level_name + "|";
     const std::pair<bool, const char*> flags[] = {
-        {o.directory_listing, " D"}, {o.skills_1_2, " S1"},          {o.skill_3, " S3"},
-        {o.skills_4_5, " S4"},       {o.multi_player, " MUL"},       {!o.draw_objects, " NO"},
-        {!o.draw_monsters, " NM"},   {!o.draw_player_starts, " NS"}, {o.show_help, " ?"},
+        {o.directory_listing, " D"},
+        {o.skills_1_2, " S1"},
+        {o.skill_3, " S3"},
+        {o.skills_4_5, " S4"},
+        {o.multi_player, " MUL"},
+        {!o.draw_objects, " NO"},
+        {!o.draw_monsters, " NM"},
+        {!o.draw_player_starts, " NS"},
+        {o.show_help, " ?"},
         {o.all_levels, " ALL"},
+        {o.colour, " C"},
     };
     for (const auto& [set, name] : flags) {
         if (set) {
@@ -61,6 +68,10 @@ TEST(ParseCommandLine, Table) {
         {{"/W", "/ALL"}, "/ALL|E1M1|"},
         {{"/L", "-all"}, "doom.wad|-ALL|"},
         {{"/ALLX", "/AL"}, "doom.wad|E1M1|"},
+        // /C likewise.
+        {{"-c", "/ALL"}, "doom.wad|E1M1| ALL C"},
+        {{"/W", "/C", "/L", "/c"}, "/C|/C|"},
+        {{"/CC", "/COLOUR"}, "doom.wad|E1M1|"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;

@@ -41,10 +41,10 @@ linedef { v1 = 1; v2 = 0; secret = true; sidefront = -1; }
     EXPECT_EQ(map.lines[0].start_y, -1);
     EXPECT_EQ(map.lines[0].end_x, 10);
     EXPECT_EQ(map.lines[0].end_y, 15);
-    EXPECT_FALSE(map.lines[0].blocking); // the last of a repeated key holds
-    EXPECT_TRUE(map.lines[0].secret);    // sector 0 has the Hexen-style secret bit
+    EXPECT_FALSE(map.lines[0].blocking);            // the last of a repeated key holds
+    EXPECT_EQ(map.lines[0].kind, LineKind::secret); // sector 0 has the Hexen-style secret bit
     EXPECT_FALSE(map.lines[1].blocking);
-    EXPECT_TRUE(map.lines[1].secret);
+    EXPECT_EQ(map.lines[1].kind, LineKind::secret);
     ASSERT_EQ(map.things.size(), 1u);
     EXPECT_EQ(map.things[0].x, -32768);
     EXPECT_EQ(map.things[0].y, 32767);
@@ -220,7 +220,7 @@ TEST(Udmf, SidesAndSectorsOutsideTheirRecordsLoseTheGray) {
     ASSERT_TRUE(level.ok()) << level.failure().message;
     std::string grays;
     for (const MapLine& line : level.value().lines) {
-        grays += line.secret ? 'g' : '-';
+        grays += line.kind == LineKind::secret ? 'g' : '-';
     }
     EXPECT_EQ(grays, "g-----");
 }
