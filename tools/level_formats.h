@@ -4,6 +4,7 @@
 // level drawn from each must give the same document. Flags, game modes and secret sectors
 // are carried over by what they mean, not by their bits.
 
+#include <array>
 #include <cstdio>
 #include <string>
 
@@ -33,6 +34,85 @@ inline bool doom_secret_special(int special) {
     return special == 9 || (special & 0x0080) != 0;
 }
 
+/// A Doom-format line special as Hexen's numbering writes what it means for drawing: the
+/// special and its five arguments. Locked doors keep their key, exits and teleporters
+/// their kind, doors opened where they stand become doors of sector tag 0; any other
+/// special becomes none. Several Hexen forms of each kind are used, so each is read.
+inline std::array<int, 6> hexen_special(int doom) {
+    const auto locked_raise = [](int lock) { return std::array<int, 6>{13, 0, 16, 150, lock, 0}; };
+    switch (doom) {
+    case 28:
+        return locked_raise(1);
+    case 33:
+        return locked_raise(4);
+    case 134:
+        return {83, 1, 0, 0, 0, 129}; // ACS_LockedExecute, red lock
+    case 135:
+        return {85, 1, 0, 0, 0, 132}; // ACS_LockedExecuteDoor
+    case 26:
+        return locked_raise(2);
+    case 32:
+        return {14, 0, 16, 150, 5, 0}; // Door_Animated
+    case 99:
+        return {83, 1, 0, 0, 0, 130};
+    case 133:
+        return {85, 1, 0, 0, 0, 133};
+    case 27:
+        return locked_raise(3);
+    case 34:
+        return {14, 0, 16, 150, 6, 0};
+    case 136:
+        return {83, 1, 0, 0, 0, 131};
+    case 137:
+        return {85, 1, 0, 0, 0, 134};
+    case 11:
+    case 197:
+        return {243, 0, 0, 0, 0, 0};
+    case 52:
+        return {74, 2, 0, 0, 0, 0}; // Teleport_NewMap
+    case 51:
+    case 124:
+    case 198:
+        return {244, 0, 0, 0, 0, 0};
+    case 39:
+        return {70, 0, 5, 0, 0, 0};
+    case 97:
+        return {71, 0, 5, 0, 0, 0};
+    case 125:
+    case 126:
+    case 174:
+    case 195:
+        return {39, 5, 0, 0, 0, 0};
+    case 207:
+    case 208:
+    case 209:
+    case 210:
+    case 243:
+    case 244:
+        return {215, 5, 0, 0, 0, 0};
+    case 1:
+    case 117:
+        return {12, 0, 16, 150, 0, 0}; // Door_Raise of tag 0
+    case 31:
+    case 118:
+        return {11, 0, 16, 0, 0, 0}; // Door_Open of tag 0
+    default:
+        break;
+    }
+    if (doom >= 262 && doom <= 269) {
+        return {154, 5, 0, 0, 0, 0};
+    }
+    if (doom >= 0x3800 && doom < 0x3C00) {
+        // Boom's generalized locked door: its key in bits 6 to 8, as a lock of Generic_Door.
+        constexpr int locks[8] = {100, 1, 2, 3, 4, 5, 6, 101};
+        return {202, 0, 16, 0, 150, locks[(doom >> 6) & 7]};
+    }
+    if (doom >= 0x3C00 && doom < 0x4000 && (doom & 7) >= 6) {
+        return {202, 0, 16, 0, 150, 0};
+    }
+    return {0, 0, 0, 0, 0, 0};
+}
+
 /// The Hexen-format lumps of a level: 16-byte linedefs, 20-byte things, secret sectors by
 /// bit 1024 of the special, and the empty BEHAVIOR lump that marks the format.
 struct HexenLevel : Level {
@@ -49,7 +129,9 @@ inline HexenLevel to_hexen(const Level& doom) {
         put_u16(out, get_u16(doom.linedefs, at));
         put_u16(out, get_u16(doom.linedefs, at + 2));
         put_u16(out, get_u16(doom.linedefs, at + 4) & 0x01FF); // higher bits: activation
-        out.insert(out.end(), 6, 0);                           // special and arguments
+        for (const int byte : hexen_special(get_u16(doom.linedefs, at + 6))) {
+            out.push_back(static_cast<std::uint8_t>(byte));
+        }
         put_u16(out, get_u16(doom.linedefs, at + 10));
         put_u16(out, get_u16(doom.linedefs, at + 12));
     }
@@ -120,8 +202,26 @@ inline std::string to_udmf(const Level& doom, const std::string& space) {
         if ((flags & 0x0020) != 0) {
             add(std::snprintf(buffer, sizeof buffer, "Secret = TRUE;\n"));
         }
-        add(std::snprintf(buffer, sizeof buffer, "special = %d;\n}\n",
-                          get_u16(doom.linedefs, at + 6)));
+        const int doom_special = get_u16(doom.linedefs, at + 6);
+        if (!hexen_style) {
+            add(std::snprintf(buffer, sizeof buffer, "special = %d;\n}\n", doom_special));
+            continue;
+        }
+        std::array<int, 6> special = hexen_special(doom_special);
+        const int lock_argument = special[0] == 13 || special[0] == 14 ? 4 : 5;
+        const bool locked = special[0] != 0 && special[0] != 202 && special[lock_argument] != 0;
+        if (locked && i % 2 == 0) {
+            // The lock as locknumber instead, which wins over the special's own meaning.
+            add(std::snprintf(buffer, sizeof buffer, "locknumber = %d;\n", special[lock_argument]));
+            special = {243, 0, 0, 0, 0, 0};
+        }
+        add(std::snprintf(buffer, sizeof buffer, "special = %d;\n", special[0]));
+        for (int arg = 0; arg < 5; ++arg) {
+            if (special[1 + arg] != 0) {
+                add(std::snprintf(buffer, sizeof buffer, "arg%d = %d;\n", arg, special[1 + arg]));
+            }
+        }
+        add(std::snprintf(buffer, sizeof buffer, "}\n"));
     }
     for (std::size_t at = 0; at + 30 <= doom.sidedefs.size(); at += 30) {
         const int sector = get_u16(doom.sidedefs, at + 28);

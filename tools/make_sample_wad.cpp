@@ -1,9 +1,12 @@
 // Writes the project's sample level, E1M1 of examples/sample.wad, in Doom format or, with
 // the same walls and things, in Hexen format or UDMF (namespace zdoom, no BLOCKMAP):
-//   make_sample_wad examples/sample.wad [doom|hexen|udmf]
+//   make_sample_wad examples/sample.wad [doom|hexen|udmf] [keys]
 // Three rooms: a hall with a pillar, a gallery through a two-sided doorway, and a
 // secret room (sector special 9) behind a secret line. Things of every group at
 // different skills, some for multi-player only. Drawn by quon; not meant to be played.
+// With "keys", the level of examples/keys.wad instead: one room with a line of each kind
+// that colour draws (secret, the three keys, several keys, exit, secret exit, teleporter,
+// door) and the six keys.
 
 #include <cstdio>
 #include <string>
@@ -81,21 +84,54 @@ Level sample_level() {
     return level_from(vertex_list, line_list, side_list, sector_list, thing_list, {-8, -8, 15, 7});
 }
 
+/// The room of the keys level: lines of each kind, one above the other, from (64, y) to
+/// (320, y) with y = 96, 224, ...; the six keys at x 420, y = 96, 288, ...
+Level keys_level() {
+    std::vector<VertexRec> vertex_list = {{0, 0}, {512, 0}, {512, 1280}, {0, 1280}};
+    std::vector<LinedefRec> line_list = {
+        {0, 1, blocking, 0}, {1, 2, blocking, 0}, {2, 3, blocking, 0}, {3, 0, blocking, 0}};
+    struct Kind {
+        int flags;
+        int special;
+    };
+    const Kind kinds[] = {{secret, 0}, {0, 28}, {0, 26}, {0, 27}, {0, 0x3800},
+                          {0, 11},     {0, 51}, {0, 97}, {0, 1}};
+    int y = 96;
+    for (const Kind& kind : kinds) {
+        const int first = static_cast<int>(vertex_list.size());
+        vertex_list.push_back({64, y});
+        vertex_list.push_back({320, y});
+        line_list.push_back({first, first + 1, kind.flags, 0, no_side, kind.special, 0});
+        y += 128;
+    }
+    std::vector<ThingRec> thing_list;
+    y = 96;
+    for (const int key : {13, 38, 5, 40, 6, 39}) {
+        thing_list.push_back({420, y, 0, key, 0x07});
+        y += 192;
+    }
+    thing_list.push_back({160, 32, 90, 1, 0x07});
+    return level_from(vertex_list, line_list, {{0, "STARTAN3"}}, {{0}}, thing_list, {0, 0, 4, 10});
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::string format = argc == 3 ? argv[2] : "doom";
-    if (argc < 2 || argc > 3 || (format != "doom" && format != "hexen" && format != "udmf")) {
-        std::fprintf(stderr, "usage: make_sample_wad OUTPUT.wad [doom|hexen|udmf]\n");
+    const std::string format = argc >= 3 ? argv[2] : "doom";
+    const bool keys = argc == 4 && std::string(argv[3]) == "keys";
+    if (argc < 2 || argc > 4 || (argc == 4 && !keys) ||
+        (format != "doom" && format != "hexen" && format != "udmf")) {
+        std::fprintf(stderr, "usage: make_sample_wad OUTPUT.wad [doom|hexen|udmf] [keys]\n");
         return 2;
     }
+    const Level level = keys ? keys_level() : sample_level();
     WadBuilder builder;
     if (format == "hexen") {
-        add_hexen_level(builder, "E1M1", to_hexen(sample_level()));
+        add_hexen_level(builder, "E1M1", to_hexen(level));
     } else if (format == "udmf") {
-        add_udmf_level(builder, "E1M1", to_udmf(sample_level(), "zdoom"));
+        add_udmf_level(builder, "E1M1", to_udmf(level, "zdoom"));
     } else {
-        builder.level("E1M1", sample_level());
+        builder.level("E1M1", level);
     }
     return write_wad_file(argv[1], builder.build()) ? 0 : 1;
 }

@@ -82,6 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (atlas) {
         args.push_back("/ALL");
     }
+    if ((level_choice & 0x08) != 0) {
+        args.push_back("/C");
+    }
     const char* const flags[] = {"/D", "/S1", "/S3", "/S4", "/MUL", "/NO", "/NM", "/NS"};
     for (int bit = 0; bit < 8; ++bit) {
         if (option_bits & (1 << bit)) {

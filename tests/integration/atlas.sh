@@ -74,6 +74,17 @@ one_pages=$(gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox one.ps 2>&1 | grep -c 
 one_err=$(gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=nullpage -sstdout=%stderr one.ps 2>&1 >/dev/null)
 [[ $one_pages -eq 1 && -z $one_err ]] || fail "page $middle picked by psselect: $one_pages pages, $one_err"
 
+# In colour: every page renders, inside the page.
+# shellcheck disable=SC2086
+"$quon" /W "$name" /ALL $options /C >colour.ps 2>colour.err || fail "the atlas in colour: $(cat colour.err)"
+colour_err=$(gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=nullpage -sstdout=%stderr colour.ps 2>&1 >/dev/null)
+[[ -z $colour_err ]] || fail "Ghostscript, in colour: $colour_err"
+gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox colour.ps 2>&1 | grep '^%%HiResBoundingBox' >colour.boxes
+[[ $(wc -l <colour.boxes) -eq $level_count ]] || fail "in colour: $(wc -l <colour.boxes) pages"
+awk '$2 < 0 || $3 < 0 || $4 > 612 || $5 > 792 { print "FAIL: in colour, page " NR " leaves the page: " $0 }' \
+    colour.boxes >colour.outside
+[[ -s colour.outside ]] && fail "$(cat colour.outside)"
+
 # Damage the second level: its THINGS lump is renamed, so its marker no longer starts a
 # level, and the renamed entry, followed by the other lumps, is a level without THINGS.
 # The atlas leaves it out, says so, and keeps the others.

@@ -3,7 +3,8 @@
 # zdoom) and requires each converted level to give the same document as the Doom-format
 # level under several option sets: Hexen format against the level as it is, UDMF against
 # the level without its BLOCKMAP (UDMF levels have none, so both fit the page by the
-# vertexes).
+# vertexes). With /C the documents must agree too: the converters carry each line special
+# over by what it means for drawing.
 #   level_formats.sh QUON CONVERT_WAD WAD
 # Exits 77 (skipped) when the WAD is missing.
 set -uo pipefail
@@ -47,7 +48,7 @@ draw() { # folder level options...
 
 failures=0
 compared=0
-option_sets=("" "/S1" "/S3 /MUL" "/S4 /NO" "/S1 /S3 /S4 /MUL")
+option_sets=("" "/S1" "/S3 /MUL" "/S4 /NO" "/S1 /S3 /S4 /MUL" "/C" "/S3 /C")
 while read -r level; do
     for options in "${option_sets[@]}"; do
         # shellcheck disable=SC2086

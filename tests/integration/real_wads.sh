@@ -1,7 +1,7 @@
 #!/bin/bash
 # Draws every level of a real WAD under several option sets and hands each document to
 # Ghostscript: it must run without a PostScript error, and with walls only its marks must
-# stay inside the printable area. Also checks the /D listing against the header.
+# stay inside the printable area (in colour, the legend above it inside the page). Also checks the /D listing against the header.
 #   real_wads.sh QUON WAD
 # Exits 77 (skipped) when Ghostscript or the WAD is missing.
 set -uo pipefail
@@ -56,22 +56,25 @@ check() {
     if [[ $status -ne 0 || -n $gs_err ]]; then
         echo "FAIL: $level [$options]: gs exited $status: $gs_err"
     fi
-    if [[ -z $options ]]; then
+    if [[ -z $options || $options == "/C" ]]; then
         local box
         box=$(gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox - <"$doc" 2>&1 | grep '^%%HiResBoundingBox')
         local pages
         pages=$(gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox - <"$doc" 2>&1 | grep -c '^%%BoundingBox')
         [[ $pages -eq 1 ]] || echo "FAIL: $level: $pages pages"
-        # One point of slack for the round caps of the thick lines.
-        echo "$box" | awk -v level="$level" '{
-            if ($2 < 35 || $3 < 35 || $4 > 577 || $5 > 757)
+        # One point of slack for the round caps of the thick lines; the legend in the top
+        # margin.
+        local top=757
+        [[ $options == "/C" ]] && top=792
+        echo "$box" | awk -v level="$level" -v top="$top" '{
+            if ($2 < 35 || $3 < 35 || $4 > 577 || $5 > top)
                 print "FAIL: " level ": marks outside the printable area: " $0 }'
     fi
     rm -f "$doc" "$doc.err"
 }
 export -f check
 
-option_sets=("" "/S1" "/S3 /MUL" "/S4 /NO" "/S1 /S3 /S4 /MUL")
+option_sets=("" "/S1" "/S3 /MUL" "/S4 /NO" "/S1 /S3 /S4 /MUL" "/C" "/S3 /MUL /C")
 jobs=$(nproc 2>/dev/null || echo 2)
 while read -r level; do
     for options in "${option_sets[@]}"; do

@@ -258,7 +258,8 @@ TEST_F(EndToEnd, SampleLevelDocuments) {
 TEST_F(EndToEnd, SampleWadsAreWhatTheGeneratorMakes) {
     for (const auto& [format, wad] :
          {std::pair{"doom", "sample.wad"}, std::pair{"hexen", "sample-hexen.wad"},
-          std::pair{"udmf", "sample-udmf.wad"}}) {
+          std::pair{"udmf", "sample-udmf.wad"}, std::pair{"doom keys", "keys.wad"},
+          std::pair{"hexen keys", "keys-hexen.wad"}, std::pair{"udmf keys", "keys-udmf.wad"}}) {
         SCOPED_TRACE(format);
         const std::string command =
             quoted(MAKE_SAMPLE_WAD) + " " + quoted((dir_ / "made.wad").string()) + " " + format;

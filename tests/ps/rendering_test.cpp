@@ -1,0 +1,168 @@
+// The keys level drawn in colour and rendered by Ghostscript, without anti-aliasing: the
+// middle of each line has its kind's colour and each key's disc its key's colour, in all
+// three formats. Skipped when Ghostscript is missing.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int resolution = 144;
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+/// A binary PPM image as Ghostscript's ppmraw device writes it.
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::string pixels;
+    std::array<int, 3> at(int column, int row) const {
+        if (column < 0 || row < 0 || column >= width || row >= height) {
+            return {-1, -1, -1};
+        }
+        const auto i = (static_cast<std::size_t>(row) * static_cast<std::size_t>(width) +
+                        static_cast<std::size_t>(column)) *
+                       3;
+        return {static_cast<unsigned char>(pixels[i]), static_cast<unsigned char>(pixels[i + 1]),
+                static_cast<unsigned char>(pixels[i + 2])};
+    }
+};
+
+Image read_ppm(const std::string& bytes) {
+    // Four header fields, each after blanks or "#" comments, then one blank.
+    Image image;
+    std::size_t at = 0;
+    std::string fields[4];
+    for (std::string& field : fields) {
+        while (at < bytes.size() &&
+               (std::isspace(static_cast<unsigned char>(bytes[at])) || bytes[at] == '#')) {
+            at = bytes[at] == '#' ? bytes.find('\n', at) : at + 1;
+        }
+        while (at < bytes.size() && !std::isspace(static_cast<unsigned char>(bytes[at]))) {
+            field += bytes[at++];
+        }
+    }
+    if (fields[0] != "P6" || fields[3] != "255" || at >= bytes.size()) {
+        return image;
+    }
+    image.width = std::atoi(fields[1].c_str());
+    image.height = std::atoi(fields[2].c_str());
+    image.pixels = bytes.substr(at + 1);
+    if (image.pixels.size() < static_cast<std::size_t>(image.width) * image.height * 3) {
+        image.width = image.height = 0;
+    }
+    return image;
+}
+
+/// The map's scale and origin as the document's page set-up gives them (not turned).
+struct Placement {
+    double scale = 0;
+    double origin_x = 0;
+    double origin_y = 0;
+};
+
+Placement placement(const std::string& document) {
+    Placement place;
+    const std::string upright = "\n36.000000 36.000000 translate\n";
+    const auto at = document.find(upright);
+    if (at == std::string::npos) {
+        return place;
+    }
+    double scale_y = 0;
+    std::sscanf(document.c_str() + at + upright.size(), "%lf %lf scale\n%lf %lf translate",
+                &place.scale, &scale_y, &place.origin_x, &place.origin_y);
+    place.origin_x = -place.origin_x;
+    place.origin_y = -place.origin_y;
+    return place;
+}
+
+std::array<int, 3> rgb(double red, double green, double blue) {
+    return {static_cast<int>(red * 255 + 0.5), static_cast<int>(green * 255 + 0.5),
+            static_cast<int>(blue * 255 + 0.5)};
+}
+
+TEST(Rendering, KeysLevelInColourInEveryFormat) {
+    if (std::system("gs --version >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "Ghostscript is not installed";
+    }
+    const fs::path work = fs::temp_directory_path() / ("quon-render-" + std::to_string(getpid()));
+    fs::create_directories(work);
+    // The lines of the keys level, bottom to top, and its keys.
+    const std::array<int, 3> lines[] = {
+        rgb(.8, .8, .8), rgb(0.85, 0, 0),  rgb(0, 0.3, 1), rgb(0.9, 0.65, 0),  rgb(0.6, 0, 0.8),
+        rgb(0, 0.65, 0), rgb(0, 0.6, 0.6), rgb(1, 0, 0.6), rgb(0.6, 0.4, 0.2),
+    };
+    const std::array<int, 3> keys[] = {rgb(0.85, 0, 0), rgb(0.85, 0, 0),   rgb(0, 0.3, 1),
+                                       rgb(0, 0.3, 1),  rgb(0.9, 0.65, 0), rgb(0.9, 0.65, 0)};
+    const std::string legend = "(secret) 0.5 .8 .8 .8 g\n(red key) 1.2 0.85 0 0 g\n"
+                               "(blue key) 1.2 0 0.3 1 g\n(yellow key) 1.2 0.9 0.65 0 g\n"
+                               "(several keys) 1.2 0.6 0 0.8 g\n(exit) 1.2 0 0.65 0 g\n"
+                               "(secret exit) 1.2 0 0.6 0.6 g\n(teleporter) 1.2 1 0 0.6 g\n"
+                               "(door) 1.2 0.6 0.4 0.2 g\ngrestore\n";
+    for (const char* wad : {"keys.wad", "keys-hexen.wad", "keys-udmf.wad"}) {
+        SCOPED_TRACE(wad);
+        const fs::path document = work / "keys.ps";
+        const fs::path image_file = work / "keys.ppm";
+        const std::string draw = "'" QUON_EXECUTABLE "' /W '" +
+                                 (fs::path(QUON_SOURCE_DIR) / "examples" / wad).string() +
+                                 "' /S3 /C > '" + document.string() + "'";
+        ASSERT_EQ(std::system(draw.c_str()), 0);
+        const std::string text = read_file(document);
+        EXPECT_NE(text.find("36 770 moveto\n" + legend), std::string::npos);
+        const std::string render =
+            "gs -q -dSAFER -dBATCH -dNOPAUSE -sPAPERSIZE=letter -sDEVICE=ppmraw -r" +
+            std::to_string(resolution) + " -dTextAlphaBits=1 -dGraphicsAlphaBits=1 -sOutputFile='" +
+            image_file.string() + "' '" + document.string() + "'";
+        ASSERT_EQ(std::system(render.c_str()), 0);
+        const Image image = read_ppm(read_file(image_file));
+        ASSERT_EQ(image.width, 612 * resolution / 72);
+        const Placement place = placement(text);
+        ASSERT_GT(place.scale, 0);
+        const auto pixel = [&](double map_x, double map_y) {
+            const double page_x = 36 + (map_x - place.origin_x) * place.scale;
+            const double page_y = 36 + (map_y - place.origin_y) * place.scale;
+            return image.at(static_cast<int>(page_x * resolution / 72),
+                            static_cast<int>((792 - page_y) * resolution / 72));
+        };
+        const auto near = [](std::array<int, 3> a, std::array<int, 3> b) {
+            for (int i = 0; i < 3; ++i) {
+                if (std::abs(a[i] - b[i]) > 2) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        for (int i = 0; i < 9; ++i) {
+            SCOPED_TRACE("line " + std::to_string(i));
+            const auto seen = pixel(192, 96 + 128 * i);
+            EXPECT_TRUE(near(seen, lines[i])) << seen[0] << " " << seen[1] << " " << seen[2];
+        }
+        for (int i = 0; i < 6; ++i) {
+            SCOPED_TRACE("key " + std::to_string(i));
+            // Below the tag, which stays white, inside the disc of radius 20.
+            const auto seen = pixel(420, 96 + 192 * i - 16);
+            EXPECT_TRUE(near(seen, keys[i])) << seen[0] << " " << seen[1] << " " << seen[2];
+        }
+        // The walls around stay black.
+        EXPECT_TRUE(near(pixel(0, 640), rgb(0, 0, 0)));
+    }
+    fs::remove_all(work);
+}
+
+} // namespace
