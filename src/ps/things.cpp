@@ -53,15 +53,15 @@ constexpr int type_limit = 4096;
 
 struct Slot {
     Group group = Group::none;
-    const ThingEntry* entry = nullptr;
     LineKind key = LineKind::plain;
+    const ThingEntry* entry = nullptr;
 };
 
 template <std::size_t N>
 constexpr void fill(std::array<Slot, type_limit>& slots, Group group,
                     const ThingEntry (&table)[N]) {
     for (const ThingEntry& entry : table) {
-        slots[static_cast<std::size_t>(entry.type)] = Slot{group, &entry};
+        slots[static_cast<std::size_t>(entry.type)] = Slot{group, LineKind::plain, &entry};
     }
 }
 

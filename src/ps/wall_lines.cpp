@@ -65,21 +65,25 @@ void write_wall_lines(const MapLevel& level, PageFit fit, bool colour, OutputSin
     const Piece thin(format_fixed6(ordinary_line_width / fit.scale) + " ");
     const Piece gray(".8 l\n");
     const Piece black("0 l\n");
+    // Each kind's shade and whether it is drawn thick, looked up once per line.
     std::vector<Piece> coloured;
-    for (const KindStyle& style : kind_styles) {
-        coloured.emplace_back(std::string(style.rgb) + " c\n");
+    const Piece* shades[line_kind_count] = {};
+    bool thick_kind[line_kind_count] = {};
+    coloured.reserve(line_kind_count);
+    for (std::size_t k = 0; k < line_kind_count; ++k) {
+        coloured.emplace_back(std::string(kind_styles[k].rgb) + " c\n");
+        // A coloured line is drawn thick, so that a thin colour still shows in print.
+        thick_kind[k] = colour && !kind_styles[k].rgb.empty();
+        shades[k] = thick_kind[k] ? &coloured[k] : &black;
     }
+    shades[static_cast<std::size_t>(LineKind::secret)] = &gray;
     const std::size_t longest_line =
         4 * 7 + std::max({Piece::capacity, thick.size(), thin.size()}) + Piece::capacity;
 
     for (const MapLine& line : level.lines) {
         const auto kind = static_cast<std::size_t>(line.kind);
-        // A coloured line is drawn thick, so that a thin colour still shows in print.
-        const bool in_colour = colour && !kind_styles[kind].rgb.empty();
-        const Piece& width = line.blocking || in_colour ? thick : thin;
-        const Piece& shade = in_colour                       ? coloured[kind]
-                             : line.kind == LineKind::secret ? gray
-                                                             : black;
+        const Piece& width = line.blocking || thick_kind[kind] ? thick : thin;
+        const Piece& shade = *shades[kind];
 
         char* p = out.reserve(longest_line);
         p = write_short_int(p, line.end_x);

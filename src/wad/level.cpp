@@ -155,7 +155,10 @@ struct DoomFormat {
     using Line = Linedef;
     using Item = Thing;
     static bool blocks(const Line& line) { return (line.flags() & Linedef::blocking) != 0; }
-    static LineKind kind(const Line& line) { return doom_line_kind(line.special()); }
+    static LineKind kind(const Line& line) {
+        // Most lines have no special: they need no look-up.
+        return line.special() == 0 ? LineKind::plain : doom_line_kind(line.special());
+    }
     static bool secret_sector(std::int16_t special) {
         // 9 in vanilla Doom; Boom's generalised specials mark a secret with bit 7.
         return special == 9 || (static_cast<std::uint16_t>(special) & 0x0080) != 0;
@@ -179,6 +182,9 @@ struct HexenFormat {
                                 HexenLinedef::blocks_everything)) != 0;
     }
     static LineKind kind(const Line& line) {
+        if (line.special() == 0) {
+            return LineKind::plain;
+        }
         const std::array<std::int64_t, 5> args = {line.arg(0), line.arg(1), line.arg(2),
                                                   line.arg(3), line.arg(4)};
         return hexen_line_kind(line.special(), args);

@@ -22,7 +22,7 @@ enum class BlockKind : std::uint8_t { vertex, linedef, sidedef, sector, thing, o
 
 constexpr const char* kind_names[] = {"Vertex", "Linedef", "Sidedef", "Sector", "Thing"};
 
-enum class ValueKind : std::uint8_t { none, integer, floating, string, keyword };
+enum class ValueKind : std::uint8_t { integer, floating, string, keyword };
 
 /// A value as written, with the key it was given to. Integers, and floats without an
 /// exponent, are taken in while scanned: number holds the integer or the float rounded
@@ -418,10 +418,11 @@ class Parser {
     }
     bool value(Value& out);
     bool number(Value& out);
+    /// Bit k of given tells that the block gave slot k's key.
     template <BlockKind kind>
-    bool assignments(const unsigned char*& p, Value* slots);
+    bool assignments(const unsigned char*& p, Value* slots, std::uint32_t& given);
     static bool quick_value(const unsigned char*& p, Value& out);
-    bool end_block(BlockKind kind, const Value* slots);
+    bool end_block(BlockKind kind, const Value* slots, std::uint32_t given);
 
     bool bad_value(BlockKind kind, const Value& value, std::string_view why);
     bool missing(BlockKind kind, std::string_view key);
@@ -638,14 +639,8 @@ bool Parser::value(Value& out) {
 
 /// The assignments of one block up to its "}", each value into its key's slot.
 template <BlockKind kind>
-bool Parser::assignments(const unsigned char*& p, Value* slots) {
-    // A slot of no kind holds no value: the key was not given.
-    constexpr std::size_t slot_count[] = {std::size(vertex_keys),  std::size(linedef_keys),
-                                          std::size(sidedef_keys), std::size(sector_keys),
-                                          std::size(thing_keys),   0};
-    for (std::size_t i = 0; i < slot_count[static_cast<std::size_t>(kind)]; ++i) {
-        slots[i].kind = ValueKind::none;
-    }
+bool Parser::assignments(const unsigned char*& p, Value* slots, std::uint32_t& given) {
+    given = 0;
     for (;;) {
         // A key at the start of the next line is the common case.
         if (*p == '\n' && (classes[p[1]] & (c_ident | c_digit)) == c_ident) {
@@ -669,6 +664,7 @@ bool Parser::assignments(const unsigned char*& p, Value* slots) {
         const int found = kind == BlockKind::other ? -1 : key_slot(kind, key);
         const auto slot = static_cast<unsigned>(found >= 0 ? found : max_slots);
         Value& read = slots[slot];
+        given |= std::uint32_t{1} << slot;
         // Editors write "key = value;": that form takes the quick path.
         if ((load_word(reinterpret_cast<const char*>(p)) & 0xFFFFFF) == equals_between_blanks) {
             p += 3;
@@ -703,6 +699,7 @@ bool Parser::assignments(const unsigned char*& p, Value* slots) {
 
 bool Parser::parse() {
     Value slots[max_slots + 1];
+    std::uint32_t given = 0;
     // The cursor is a local, so that it stays in a register: stores through the byte
     // pointers of the records could otherwise alias a member.
     const unsigned char* p = p_;
@@ -749,29 +746,29 @@ bool Parser::parse() {
         bool read_block = false;
         switch (kind) {
         case BlockKind::vertex:
-            read_block = assignments<BlockKind::vertex>(p, slots);
+            read_block = assignments<BlockKind::vertex>(p, slots, given);
             break;
         case BlockKind::linedef:
-            read_block = assignments<BlockKind::linedef>(p, slots);
+            read_block = assignments<BlockKind::linedef>(p, slots, given);
             break;
         case BlockKind::sidedef:
-            read_block = assignments<BlockKind::sidedef>(p, slots);
+            read_block = assignments<BlockKind::sidedef>(p, slots, given);
             break;
         case BlockKind::sector:
-            read_block = assignments<BlockKind::sector>(p, slots);
+            read_block = assignments<BlockKind::sector>(p, slots, given);
             break;
         case BlockKind::thing:
-            read_block = assignments<BlockKind::thing>(p, slots);
+            read_block = assignments<BlockKind::thing>(p, slots, given);
             break;
         case BlockKind::other:
-            read_block = assignments<BlockKind::other>(p, slots);
+            read_block = assignments<BlockKind::other>(p, slots, given);
             break;
         }
         if (!read_block) {
             return false;
         }
         if (kind != BlockKind::other) {
-            if (!end_block(kind, slots)) {
+            if (!end_block(kind, slots, given)) {
                 return false;
             }
             ++block_numbers_[static_cast<std::size_t>(kind)];
@@ -849,8 +846,8 @@ inline bool Parser::boolean(BlockKind kind, const Value& value, bool& out) {
     return bad_value(kind, value, "is not true or false");
 }
 
-bool Parser::end_block(BlockKind kind, const Value* slots) {
-    const auto has = [&](int slot) { return slots[slot].kind != ValueKind::none; };
+bool Parser::end_block(BlockKind kind, const Value* slots, std::uint32_t given) {
+    const auto has = [&](int slot) { return (given >> slot & 1) != 0; };
     const auto keys = key_lists[static_cast<std::size_t>(kind)];
     const auto flag = [&](int slot, bool& out) {
         return !has(slot) || boolean(kind, slots[slot], out);
@@ -881,8 +878,10 @@ bool Parser::end_block(BlockKind kind, const Value* slots) {
         line.side = clamp_to_int32(side);
         // Integers of 0 where absent: the special, its five arguments and the lock.
         std::int64_t numbers[7] = {};
-        for (int slot = 5; slot < 12; ++slot) {
-            if (has(slot) && !integer(kind, slots[slot], numbers[slot - 5])) {
+        constexpr std::uint32_t number_slots = 0x7F << 5;
+        for (std::uint32_t bits = given & number_slots; bits != 0; bits &= bits - 1) {
+            const int slot = std::countr_zero(bits);
+            if (!integer(kind, slots[slot], numbers[slot - 5])) {
                 return false;
             }
         }
@@ -895,7 +894,7 @@ bool Parser::end_block(BlockKind kind, const Value* slots) {
         if (const std::int64_t lock = numbers[6]; lock != 0) {
             // A lock wins over what the special means, in every namespace.
             line.doom_kind = line.hexen_kind = lock_kind(lock);
-        } else {
+        } else if (numbers[0] != 0) {
             line.doom_kind = doom_line_kind(numbers[0]);
             line.hexen_kind =
                 hexen_line_kind(numbers[0], std::span<const std::int64_t, 5>(numbers + 1, 5));
