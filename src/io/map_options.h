@@ -1,10 +1,19 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace quon {
 
 inline constexpr const char* version_text = "RQX 1.3a";
+
+/// The paper a page is laid out for: its name as the document gives it, and its size in
+/// points.
+struct Paper {
+    std::string name;
+    int width = 0;
+    int height = 0;
+};
 
 /// The option state of one run.
 struct MapOptions {
@@ -23,6 +32,11 @@ struct MapOptions {
     bool all_levels = false;
     /// Keys, locked doors, exits, teleporters and doors in colour, with a legend.
     bool colour = false;
+    /// The value of /P as typed, when given.
+    std::optional<std::string> paper_text;
+    /// The paper /P names, once known; without it the page is laid out for US Letter as
+    /// it always was.
+    std::optional<Paper> paper;
     bool show_help = false;
 };
 

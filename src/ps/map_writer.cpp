@@ -9,6 +9,8 @@ namespace {
 
 constexpr float printable_width = 540.0f;
 constexpr float printable_height = 720.0f;
+constexpr int margin = 36;
+constexpr int letter_height = 792;
 constexpr float ordinary_line_width = 0.5f;
 constexpr int map_units_per_block = 128;
 
@@ -140,12 +142,17 @@ void write_credits_and_options(const MapOptions& options, OutputSink& out) {
     if (options.colour) {
         out.put("%    Draw keys, locked doors, exits and teleporters in colour.\n");
     }
+    if (options.paper) {
+        out.put("%    Lay the page out for " + options.paper->name + " paper, " +
+                std::to_string(options.paper->width) + " x " +
+                std::to_string(options.paper->height) + " points.\n");
+    }
     out.put("%\n");
 }
 
-void write_header(const MapOptions& options, OutputSink& out) {
-    out.put("%!\n"
-            "%\n"
+/// The comments that name the map, the program, the credits and the options.
+void write_header_comments(const MapOptions& options, OutputSink& out) {
+    out.put("%\n"
             "%  Doom Map: ");
     out.put(printable(to_upper_ascii(options.wad_file)));
     out.put(" Episode ");
@@ -156,13 +163,36 @@ void write_header(const MapOptions& options, OutputSink& out) {
     write_credits_and_options(options, out);
 }
 
-void write_page_setup(MapExtent extent, PageFit fit, OutputSink& out) {
+void write_header(const MapOptions& options, OutputSink& out) {
+    out.put("%!\n");
+    write_header_comments(options, out);
+}
+
+/// The page's set-up: the map's corner placed, turned, scaled and moved to its origin. On
+/// a named paper the fitted area is centred in the printable area; without one it sits
+/// in the lower-left corner of US Letter's, as it always has.
+void write_page_setup(MapExtent extent, PageFit fit, const std::optional<Paper>& paper,
+                      OutputSink& out) {
     out.put("currentscreen 3 1 roll pop pop 120 45 3 -1 roll setscreen\n"
             "newpath\n"
             "1 setlinecap\n");
-    out.put_fixed6(36.0);
+    double left = margin;
+    double top = letter_height - margin;
+    double bottom = margin;
+    if (paper) {
+        const double map_width =
+            static_cast<double>(extent.columns) * map_units_per_block * fit.scale;
+        const double map_height =
+            static_cast<double>(extent.rows) * map_units_per_block * fit.scale;
+        const double printed_width = fit.turned ? map_height : map_width;
+        const double printed_height = fit.turned ? map_width : map_height;
+        left = margin + (paper->width - 2 * margin - printed_width) / 2;
+        bottom = margin + (paper->height - 2 * margin - printed_height) / 2;
+        top = bottom + printed_height;
+    }
+    out.put_fixed6(left);
     out.put_char(' ');
-    out.put_fixed6(fit.turned ? 756.0 : 36.0);
+    out.put_fixed6(fit.turned ? top : bottom);
     out.put(" translate\n");
     if (fit.turned) {
         out.put("-90 rotate\n");
@@ -207,13 +237,76 @@ std::string page_label(std::string_view name) {
     return plain ? std::string(name) : postscript_string(name);
 }
 
+PageFit fit_for(MapExtent extent, const std::optional<Paper>& paper) {
+    return paper ? fit_page(extent, paper->width - 2 * margin, paper->height - 2 * margin)
+                 : fit_page(extent);
+}
+
+int page_height(const MapOptions& options) {
+    return options.paper ? options.paper->height : letter_height;
+}
+
+/// The document's comments for its paper, and the set-up that asks the interpreter for
+/// it. setpagedevice and the pdfmark operator are PostScript Level 2 and PDF makers'
+/// own: an interpreter without them skips the one and defines the other away, and the
+/// call is in a string so that a Level 1 scanner never reads the "<<" in it.
+void write_paper_comments(const Paper& paper, OutputSink& out) {
+    const std::string size = std::to_string(paper.width) + " " + std::to_string(paper.height);
+    out.put("%%BoundingBox: 0 0 " + size + "\n%%DocumentMedia: " + paper.name + " " + size +
+            " 0 () ()\n");
+}
+
+void write_paper_setup(const Paper& paper, const std::string& title, OutputSink& out) {
+    out.put("%%BeginSetup\n"
+            "/setpagedevice where { pop (<< /PageSize [" +
+            std::to_string(paper.width) + " " + std::to_string(paper.height) +
+            "] >> setpagedevice) cvx exec } if\n"
+            "/pdfmark where { pop } { userdict /pdfmark /cleartomark load put } ifelse\n"
+            "[ /Title " +
+            postscript_string(title) + " /Creator (QUON: The Vellograph, Version " + version_text +
+            ") /DOCINFO pdfmark\n"
+            "%%EndSetup\n");
+}
+
+/// A page in the form the atlas's pages take: its title in the bottom margin, then the
+/// legend, the set-up, the lines and the things, within save and restore. With bookmark,
+/// the page's outline entry for a PDF maker.
+void write_page(const MapLevel& level, const std::string& level_name, int number, bool bookmark,
+                const MapOptions& options, OutputSink& out) {
+    const PageFit fit = fit_for(level.extent, options.paper);
+    out.put("%%Page: ");
+    out.put(page_label(printable(level_name)));
+    out.put_char(' ');
+    out.put_int(number);
+    out.put("\nsave\n");
+    if (bookmark) {
+        out.put("[ /Title " + postscript_string(level_name) + " /OUT pdfmark\n");
+    }
+    out.put("/Helvetica findfont 8 scalefont setfont\n"
+            "36 18 moveto ");
+    out.put(postscript_string(level_name + "  " + wad_title(options.wad_file)));
+    out.put(" show\n");
+    if (options.colour) {
+        write_legend(level, page_height(options), out);
+    }
+    write_page_setup(level.extent, fit, options.paper, out);
+    write_wall_lines(level, fit, options.colour, out);
+    write_things(level, options, out);
+    out.put("showpage\n"
+            "restore\n");
+}
+
 } // namespace
 
 PageFit fit_page(MapExtent extent) {
+    return fit_page(extent, printable_width, printable_height);
+}
+
+PageFit fit_page(MapExtent extent, double area_width, double area_height) {
     const double width = static_cast<double>(extent.columns) * map_units_per_block;
     const double height = static_cast<double>(extent.rows) * map_units_per_block;
-    const double turned_scale = std::min(printable_height / width, printable_width / height);
-    const double upright_scale = std::min(printable_width / width, printable_height / height);
+    const double turned_scale = std::min(area_height / width, area_width / height);
+    const double upright_scale = std::min(area_width / width, area_height / height);
     if (upright_scale > turned_scale) {
         return PageFit{upright_scale, false};
     }
@@ -228,9 +321,13 @@ void write_atlas_start(const MapOptions& options, OutputSink& out) {
     out.put("\n%%Creator: QUON: The Vellograph, Version ");
     out.put(version_text);
     out.put("\n"
-            "%%Pages: (atend)\n"
-            "%%BoundingBox: 0 0 612 792\n"
-            "%%DocumentNeededResources: font Helvetica Helvetica-Bold\n"
+            "%%Pages: (atend)\n");
+    if (options.paper) {
+        write_paper_comments(*options.paper, out);
+    } else {
+        out.put("%%BoundingBox: 0 0 612 792\n");
+    }
+    out.put("%%DocumentNeededResources: font Helvetica Helvetica-Bold\n"
             "%%EndComments\n"
             "%\n"
             "%  Doom Maps: ");
@@ -240,28 +337,15 @@ void write_atlas_start(const MapOptions& options, OutputSink& out) {
     out.put("%%BeginProlog\n");
     write_prologue(options, out);
     out.put("%%EndProlog\n");
+    if (options.paper) {
+        write_paper_setup(*options.paper, title, out);
+    }
 }
 
 void write_atlas_page(const MapLevel& level, const std::string& level_name, int number,
                       const MapOptions& options, OutputSink& out) {
-    const PageFit fit = fit_page(level.extent);
-    out.put("%%Page: ");
-    out.put(page_label(printable(level_name)));
-    out.put_char(' ');
-    out.put_int(number);
-    out.put("\nsave\n"
-            "/Helvetica findfont 8 scalefont setfont\n"
-            "36 18 moveto ");
-    out.put(postscript_string(level_name + "  " + wad_title(options.wad_file)));
-    out.put(" show\n");
-    if (options.colour) {
-        write_legend(level, out);
-    }
-    write_page_setup(level.extent, fit, out);
-    write_wall_lines(level, fit, options.colour, out);
-    write_things(level, options, out);
-    out.put("showpage\n"
-            "restore\n");
+    // A PDF made from an atlas on a named paper gets an outline of its levels.
+    write_page(level, level_name, number, options.paper.has_value(), options, out);
 }
 
 void write_atlas_end(int pages, OutputSink& out) {
@@ -272,12 +356,34 @@ void write_atlas_end(int pages, OutputSink& out) {
 }
 
 void write_map(const MapLevel& level, const MapOptions& options, OutputSink& out) {
+    if (options.paper) {
+        // On a named paper: a one-page document in the atlas's form, which names its paper.
+        const std::string title = options.level_name + "  " + wad_title(options.wad_file);
+        out.put("%!PS-Adobe-3.0\n"
+                "%%Title: ");
+        out.put(printable(title));
+        out.put("\n%%Creator: QUON: The Vellograph, Version ");
+        out.put(version_text);
+        out.put("\n%%Pages: 1\n");
+        write_paper_comments(*options.paper, out);
+        out.put("%%DocumentNeededResources: font Helvetica Helvetica-Bold\n"
+                "%%EndComments\n");
+        write_header_comments(options, out);
+        out.put("%%BeginProlog\n");
+        write_prologue(options, out);
+        out.put("%%EndProlog\n");
+        write_paper_setup(*options.paper, title, out);
+        write_page(level, options.level_name, 1, false, options, out);
+        out.put("%%Trailer\n"
+                "%%EOF\n");
+        return;
+    }
     const PageFit fit = fit_page(level.extent);
     write_header(options, out);
     if (options.colour) {
-        write_legend(level, out);
+        write_legend(level, letter_height, out);
     }
-    write_page_setup(level.extent, fit, out);
+    write_page_setup(level.extent, fit, std::nullopt, out);
     write_prologue(options, out);
     write_wall_lines(level, fit, options.colour, out);
     write_things(level, options, out);

@@ -14,8 +14,12 @@ struct PageFit {
     bool turned = false;
 };
 
-/// Fits the level's extent to the printable area; columns and rows must be positive.
+/// Fits the level's extent to US Letter's printable area, 540 by 720 points; columns and
+/// rows must be positive.
 PageFit fit_page(MapExtent extent);
+
+/// Fits the level's extent to a printable area of that many points.
+PageFit fit_page(MapExtent extent, double area_width, double area_height);
 
 /// Writes the whole document of a level that has been read.
 void write_map(const MapLevel& level, const MapOptions& options, OutputSink& out);
@@ -43,9 +47,9 @@ const KindStyle& kind_style(LineKind kind);
 /// One "l" call per wall line; with colour, a "c" call per line of a coloured kind.
 void write_wall_lines(const MapLevel& level, PageFit fit, bool colour, OutputSink& out);
 
-/// The legend of the kinds of line the level has, in the page's top margin; nothing when
-/// it has none but plain lines.
-void write_legend(const MapLevel& level, OutputSink& out);
+/// The legend of the kinds of line the level has, in the top margin of a page of that
+/// height; nothing when it has none but plain lines.
+void write_legend(const MapLevel& level, int page_height, OutputSink& out);
 
 /// One "m" or "a" call per selected thing of a drawn group.
 void write_things(const MapLevel& level, const MapOptions& options, OutputSink& out);

@@ -99,7 +99,7 @@ void write_wall_lines(const MapLevel& level, PageFit fit, bool colour, OutputSin
     }
 }
 
-void write_legend(const MapLevel& level, OutputSink& out) {
+void write_legend(const MapLevel& level, int page_height, OutputSink& out) {
     bool present[line_kind_count] = {};
     for (const MapLine& line : level.lines) {
         present[static_cast<std::size_t>(line.kind)] = true;
@@ -119,7 +119,10 @@ void write_legend(const MapLevel& level, OutputSink& out) {
             "    0 setgray gx 18 add gy moveto show\n"
             "    currentpoint exch 8 add exch moveto\n"
             "} def\n"
-            "36 770 moveto\n");
+            "36 ");
+    // Between the printable area's top and the page's edge.
+    out.put_int(page_height - 22);
+    out.put(" moveto\n");
     for (std::size_t k = 1; k < line_kind_count; ++k) {
         if (!present[k]) {
             continue;

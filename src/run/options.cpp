@@ -22,7 +22,59 @@ bool is_option(std::string_view arg, std::string_view name) {
     return true;
 }
 
+struct NamedPaper {
+    std::string_view name;
+    int width;
+    int height;
+};
+
+constexpr NamedPaper papers[] = {
+    {"LETTER", 612, 792}, {"LEGAL", 612, 1008}, {"TABLOID", 792, 1224},
+    {"A5", 420, 595},     {"A4", 595, 842},     {"A3", 842, 1191},
+    {"A2", 1191, 1684},   {"A1", 1684, 2384},   {"A0", 2384, 3370},
+};
+
+constexpr int smallest_side = 144;
+constexpr int largest_side = 14400;
+
+/// A side of a "WxH" size: digits only, within the sides allowed.
+std::optional<int> paper_side(std::string_view digits) {
+    if (digits.empty() || digits.size() > 5) {
+        return std::nullopt;
+    }
+    int value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + (c - '0');
+    }
+    if (value < smallest_side || value > largest_side) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 } // namespace
+
+std::optional<Paper> find_paper(std::string_view text) {
+    const std::string upper = to_upper_ascii(std::string(text));
+    for (const NamedPaper& paper : papers) {
+        if (upper == paper.name) {
+            return Paper{std::string(paper.name), paper.width, paper.height};
+        }
+    }
+    const auto x = upper.find('X');
+    if (x == std::string::npos) {
+        return std::nullopt;
+    }
+    const auto width = paper_side(std::string_view(upper).substr(0, x));
+    const auto height = paper_side(std::string_view(upper).substr(x + 1));
+    if (!width || !height) {
+        return std::nullopt;
+    }
+    return Paper{std::to_string(*width) + "x" + std::to_string(*height), *width, *height};
+}
 
 MapOptions parse_command_line(std::span<const std::string> args) {
     MapOptions options;
@@ -62,6 +114,9 @@ MapOptions parse_command_line(std::span<const std::string> args) {
         }
         if (is_option(args[pos], "?")) {
             options.show_help = true;
+        }
+        if (is_option(args[pos], "P") && pos + 1 < args.size()) {
+            options.paper_text = args[++pos];
         }
         // Last, and on the step's own argument: a value taken by /W or /L is never /ALL
         // or /C.

@@ -13,6 +13,10 @@ namespace quon {
 /// Reads the arguments (the first, the program's name, is skipped); never fails.
 MapOptions parse_command_line(std::span<const std::string> args);
 
+/// The paper a /P value names: a name in any case, or a size "WxH" in whole points from
+/// 144 to 14400.
+std::optional<Paper> find_paper(std::string_view text);
+
 /// Writes the usage screen.
 void print_usage(OutputSink& err);
 

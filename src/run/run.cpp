@@ -81,11 +81,22 @@ int run_atlas(WadDirectory& wad, const MapOptions& options, OutputSink& out, Out
 
 int run_quon(std::span<const std::string> args, OutputSink& out, OutputSink& err,
              const SourceOpener& open) {
-    const MapOptions options = parse_command_line(args);
+    MapOptions options = parse_command_line(args);
     if (options.show_help) {
         print_usage(err);
         err.flush();
         return 1;
+    }
+    if (options.paper_text) {
+        options.paper = find_paper(*options.paper_text);
+        if (!options.paper) {
+            err.put("Error: Unknown paper: " + printable(*options.paper_text) +
+                    ". Give LETTER, LEGAL, TABLOID, A5, A4, A3, A2, A1, A0 or a size such as "
+                    "600x800 in points.\n");
+            err.put(help_hint);
+            err.flush();
+            return 1;
+        }
     }
     auto opened = open_wad(options.wad_file, open);
     if (!opened.ok()) {

@@ -271,13 +271,17 @@ Result<MapLevel> read_binary_level(WadDirectory& wad, const LevelEntries& entrie
         }
         fit = blockmap_extent(view(header.value()));
     }
-    if (!fit) {
+    const bool blockmap_fit = fit.has_value();
+    const auto computed_fit = [&]() {
         VertexBounds bounds;
         for (std::int32_t i = 0; i < vertex_count; ++i) {
             const Vertex v = vertex(static_cast<std::uint16_t>(i));
             bounds.add(v.x(), v.y());
         }
-        auto computed = vertex_extent(bounds, level_name);
+        return vertex_extent(bounds, level_name);
+    };
+    if (!fit) {
+        auto computed = computed_fit();
         if (!computed.ok()) {
             return computed.failure();
         }
@@ -349,6 +353,16 @@ Result<MapLevel> read_binary_level(WadDirectory& wad, const LevelEntries& entrie
                                 (side < secret_side.size() && secret_side[side] != 0);
             drawn.kind = secret ? LineKind::secret : Format::kind(line);
         }
+    }
+    // A BLOCKMAP whose area leaves lines out (a node builder writes such a one when it
+    // cuts a BLOCKMAP that grew too large) would put them off the page: the page is then
+    // fitted as for a level without one.
+    if (blockmap_fit && !holds_lines(level.extent, level.lines)) {
+        auto computed = computed_fit();
+        if (!computed.ok()) {
+            return computed.failure();
+        }
+        level.extent = computed.value();
     }
     {
         using Item = typename Format::Item;
@@ -525,6 +539,19 @@ std::optional<MapExtent> blockmap_extent(std::span<const std::uint8_t> blockmap)
         return std::nullopt;
     }
     return MapExtent{header.origin_x(), header.origin_y(), header.columns(), header.rows()};
+}
+
+bool holds_lines(const MapExtent& extent, std::span<const MapLine> lines) {
+    const std::int64_t left = extent.origin_x;
+    const std::int64_t bottom = extent.origin_y;
+    const std::int64_t right = left + extent.columns * block_size;
+    const std::int64_t top = bottom + extent.rows * block_size;
+    return std::all_of(lines.begin(), lines.end(), [&](const MapLine& line) {
+        return std::min(line.start_x, line.end_x) >= left &&
+               std::max(line.start_x, line.end_x) <= right &&
+               std::min(line.start_y, line.end_y) >= bottom &&
+               std::max(line.start_y, line.end_y) <= top;
+    });
 }
 
 Result<MapExtent> vertex_extent(const VertexBounds& bounds, const std::string& level_name) {

@@ -68,6 +68,9 @@ struct MapThing {
     std::uint8_t presence = 0;
 };
 
+/// Map units on a side of a BLOCKMAP's block.
+inline constexpr std::int64_t block_size = 128;
+
 /// The area the page is fitted to: its lower-left corner and its size in blocks of 128
 /// map units, as a BLOCKMAP header gives it.
 struct MapExtent {
@@ -154,6 +157,9 @@ class VertexBounds {
 
 /// The extent a BLOCKMAP header gives, when the lump holds one with an area.
 std::optional<MapExtent> blockmap_extent(std::span<const std::uint8_t> blockmap);
+
+/// Whether both ends of every line lie within the extent's area.
+bool holds_lines(const MapExtent& extent, std::span<const MapLine> lines);
 
 /// The extent computed from the vertexes; fails when the level has none.
 Result<MapExtent> vertex_extent(const VertexBounds& bounds, const std::string& level_name);

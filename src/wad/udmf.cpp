@@ -968,8 +968,9 @@ Result<MapLevel> read_udmf(LumpBytes textmap, std::span<const std::uint8_t> bloc
         return read.failure();
     }
     textmap = LumpBytes(); // the text is no longer needed: free it before the lines are made
-    if (auto fit = blockmap_extent(blockmap)) {
-        level.extent = *fit;
+    const std::optional<MapExtent> blockmap_fit = blockmap_extent(blockmap);
+    if (blockmap_fit) {
+        level.extent = *blockmap_fit;
     } else {
         auto computed = vertex_extent(read.bounds, level_name);
         if (!computed.ok()) {
@@ -1006,6 +1007,10 @@ Result<MapLevel> read_udmf(LumpBytes textmap, std::span<const std::uint8_t> bloc
         level.lines[i] = MapLine{
             start.x, start.y,       end.x,
             end.y,   line.blocking, line.secret || faces_secret ? LineKind::secret : special_kind};
+    }
+    // A BLOCKMAP whose area leaves lines out: fitted as for a level without one.
+    if (blockmap_fit && !holds_lines(level.extent, level.lines)) {
+        level.extent = read.bounds.extent(); // the lines' vertexes are among the bounds
     }
     if (auto failure = resize_records(level.things, read.things.size())) {
         return *failure;

@@ -151,6 +151,7 @@ TEST(WriteMap, PageSetUpFollowsTheFit) {
         SCOPED_TRACE(c.setup);
         build::Level level = basic_level();
         level.blockmap = build::blockmap(c.blockmap);
+        level.linedefs = {}; // any area holds a level without lines
         const auto result = run_on(wad_with_level(level), {});
         EXPECT_EQ(between(result.out, "36.000000 ", "\n\n/l {") + "\n", c.setup);
     }
@@ -205,11 +206,25 @@ TEST(WriteMap, WithoutAUsableBlockmapTheVertexesSetTheFit) {
         const char* what;
         Bytes blockmap;
         std::string setup;
+        std::vector<build::LinedefRec> lines = {};
     };
     const std::string computed = "0.625000 0.625000 scale\n200 -50 translate\n";
     const Case cases[] = {
         {"a usable header", build::blockmap({-8, -8, 2, 2}, false),
          "2.109375 2.109375 scale\n8 8 translate\n"},
+        {"a header whose area holds the lines",
+         build::blockmap({-256, 0, 5, 9}, false),
+         "0.625000 0.625000 scale\n256 0 translate\n",
+         {{0, 1}, {1, 2}}},
+        // As a node builder leaves a BLOCKMAP it cut short: lines would leave the page.
+        {"a header whose area leaves a line out",
+         build::blockmap({-8, -8, 2, 2}, false),
+         computed,
+         {{2, 2}, {0, 1}}},
+        {"a line just past the area's edge",
+         build::blockmap({-199, 50, 4, 9}, false),
+         computed,
+         {{0, 1}}},
         {"7 bytes", Bytes(7, 1), computed},
         {"1 byte", Bytes(1, 1), computed},
         {"empty", Bytes{}, computed},
@@ -223,6 +238,7 @@ TEST(WriteMap, WithoutAUsableBlockmapTheVertexesSetTheFit) {
         build::Level level = basic_level();
         level.vertexes = vertexes;
         level.blockmap = c.blockmap;
+        level.linedefs = build::linedefs(c.lines);
         const auto result = run_on(wad_with_level(level), {"/S1"});
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.status, 0);

@@ -31,6 +31,8 @@ TEST(WallLines, OneLinePerLinedefInLumpOrder) {
         const char* what;
         build::LinedefRec line;
         std::string expected;
+        /// Within the BLOCKMAP's area; a line outside makes the vertexes fit the page.
+        bool held = true;
     };
     const Case cases[] = {
         {"worked example, blocking", {0, 1, 0x0001, 0}, "320 -672 256 -640 6.400000 0 l\n"},
@@ -41,8 +43,8 @@ TEST(WallLines, OneLinePerLinedefInLumpOrder) {
         {"secret sector in front", {0, 1, 0x0004, 1, 0}, "320 -672 256 -640 2.666667 .8 l\n"},
         {"secret sector behind only", {0, 1, 0x0004, 0, 1}, "320 -672 256 -640 2.666667 0 l\n"},
         {"same line again", {0, 1, 0x0004, 0, 1}, "320 -672 256 -640 2.666667 0 l\n"},
-        {"a dot", {3, 3, 0, 0}, "-32768 32767 -32768 32767 2.666667 0 l\n"},
-        {"extreme coordinates", {3, 4, 1, 0}, "32767 -32768 -32768 32767 6.400000 0 l\n"},
+        {"a dot", {3, 3, 0, 0}, "-32768 32767 -32768 32767 60.681481 0 l\n", false},
+        {"extreme coordinates", {3, 4, 1, 0}, "32767 -32768 -32768 32767 145.635556 0 l\n", false},
         // Damaged references: drawn, gray by the flag alone.
         {"no front side", {0, 1, 0, no_side}, "320 -672 256 -640 2.666667 0 l\n"},
         {"no front side, secret", {0, 1, 0x0020, no_side}, "320 -672 256 -640 2.666667 .8 l\n"},
@@ -57,8 +59,10 @@ TEST(WallLines, OneLinePerLinedefInLumpOrder) {
         const auto single = run_on(wad_with_level(wall_level({c.line})), {});
         ASSERT_EQ(single.status, 0) << single.err;
         EXPECT_EQ(drawn_lines(single.out), c.expected);
-        lines.push_back(c.line);
-        expected += c.expected;
+        if (c.held) {
+            lines.push_back(c.line);
+            expected += c.expected;
+        }
     }
     const auto all = run_on(wad_with_level(wall_level(lines)), {});
     EXPECT_EQ(drawn_lines(all.out), expected);
@@ -146,7 +150,7 @@ TEST(WallLines, ColourByKindWithALegend) {
 
 TEST(WallLines, WidthsFollowTheScale) {
     build::Level level = wall_level({{0, 1, 1, 0}, {0, 1, 0, 0}});
-    level.blockmap = build::blockmap({0, 0, 16, 16});
+    level.blockmap = build::blockmap({0, -2048, 16, 16});
     const auto result = run_on(wad_with_level(level), {});
     EXPECT_EQ(drawn_lines(result.out), "320 -672 256 -640 4.551111 0 l\n"
                                        "320 -672 256 -640 1.896296 0 l\n");

@@ -104,6 +104,8 @@ TEST_F(EndToEnd, UsageScreenWhateverElseIsGiven) {
                           "  /ALL               Draw every level, a page each, in one document.\n"
                           "  /C                 Draw keys, locked doors, exits and teleporters "
                           "in colour.\n"
+                          "  /P paper           Paper to lay out for: A4, A3, LEGAL ... or WxH "
+                          "in points.\n"
                           "  /?                 Display command-line options.\n\n"
                           "First release of this program: 22 December 2026.\n"
                           "Draws the level format of Doom, released 10 December 1993.\n"

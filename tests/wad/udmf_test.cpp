@@ -225,16 +225,22 @@ TEST(Udmf, SidesAndSectorsOutsideTheirRecordsLoseTheGray) {
     EXPECT_EQ(grays, "g-----");
 }
 
-TEST(Udmf, ABlockmapAmongItsLumpsSetsTheFit) {
-    const std::string text = "vertex { x = 0; y = 0; } vertex { x = 4000; y = 0; }";
-    build::WadBuilder wad;
-    wad.lump("MAP01", {})
-        .lump("TEXTMAP", build::text_bytes(text))
-        .lump("BLOCKMAP", build::blockmap({-64, -64, 2, 2}))
-        .lump("ENDMAP", {});
-    const auto result = test::run_on(wad.build(), {"/L", "map01"});
-    EXPECT_EQ(result.err, "");
-    EXPECT_NE(result.out.find("\n64 64 translate\n"), std::string::npos);
+TEST(Udmf, ABlockmapAmongItsLumpsSetsTheFitWhenItHoldsTheLines) {
+    const std::string vertexes = "vertex { x = 0; y = 0; } vertex { x = 4000; y = 0; }";
+    for (const auto& [line, origin] :
+         {std::pair{"", "\n64 64 translate\n"},
+          // The line reaches past the BLOCKMAP's area: the vertexes fit the page.
+          std::pair{"linedef { v1 = 0; v2 = 1; }", "\n0 0 translate\n"}}) {
+        SCOPED_TRACE(line);
+        build::WadBuilder wad;
+        wad.lump("MAP01", {})
+            .lump("TEXTMAP", build::text_bytes(vertexes + line))
+            .lump("BLOCKMAP", build::blockmap({-64, -64, 2, 2}))
+            .lump("ENDMAP", {});
+        const auto result = test::run_on(wad.build(), {"/L", "map01"});
+        EXPECT_EQ(result.err, "");
+        EXPECT_NE(result.out.find(origin), std::string::npos);
+    }
 }
 
 } // namespace

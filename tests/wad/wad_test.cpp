@@ -147,7 +147,7 @@ TEST(ReadLevel, FindsEachLumpAfterTheMarker) {
                             .lump("E1M2", {})
                             .lump("THINGS", level.things)
                             .lump("SECTORS", level.sectors)
-                            .lump("BLOCKMAP", build::blockmap({-64, 32, 2, 3}))
+                            .lump("BLOCKMAP", build::blockmap({-64, -32, 2, 3}))
                             .lump("SIDEDEFS", level.sidedefs)
                             .lump("VERTEXES", level.vertexes)
                             .lump("LINEDEFS", level.linedefs)
