@@ -259,3 +259,117 @@ TEST(FitPage, ComputedExtentCoversTheWholeFormatRange) {
 
 } // namespace
 } // namespace quon
+
+namespace quon {
+namespace {
+
+TEST(Paper, TheFittedAreaIsCentredInThePapersPrintableArea) {
+    struct Case {
+        const char* paper;
+        build::BlockmapRec blockmap;
+        std::string setup;
+    };
+    const Case cases[] = {
+        // A square: turned, as on Letter; centred up and down.
+        {"A4",
+         {0, 0, 1, 1},
+         "36.000000 682.500000 translate\n-90 rotate\n4.085938 4.085938 scale\n0 0 translate\n"
+         "0.122371 setlinewidth\n"},
+        // Upright, centred left and right.
+        {"a4",
+         {-64, 32, 2, 4},
+         "105.000000 36.000000 translate\n1.503906 1.503906 scale\n64 -32 translate\n"
+         "0.332468 setlinewidth\n"},
+        {"600x800",
+         {0, 0, 4, 2},
+         "118.000000 764.000000 translate\n-90 rotate\n1.421875 1.421875 scale\n0 0 translate\n"
+         "0.351648 setlinewidth\n"},
+        // Letter named: the same fit as without /P, but centred.
+        {"letter",
+         {0, 0, 1, 1},
+         "36.000000 666.000000 translate\n-90 rotate\n4.218750 4.218750 scale\n0 0 translate\n"
+         "0.118519 setlinewidth\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.paper) + " " + c.setup);
+        build::Level level = basic_level();
+        level.blockmap = build::blockmap(c.blockmap);
+        level.linedefs = {};
+        const auto result = run_on(wad_with_level(level), {"/P", c.paper});
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(between(result.out, "1 setlinecap\n", "\n\n") + "\n", "1 setlinecap\n" + c.setup);
+    }
+}
+
+TEST(Paper, TheDocumentNamesAndSetsItsPaper) {
+    const Bytes wad = wad_with_level(basic_level());
+    const auto single = run_on(wad, {"/P", "A4", "/S3"});
+    ASSERT_EQ(single.status, 0) << single.err;
+    const std::string& doc = single.out;
+    EXPECT_TRUE(doc.starts_with("%!PS-Adobe-3.0\n"
+                                "%%Title: E1M1  DOOM.WAD\n"
+                                "%%Creator: QUON: The Vellograph, Version RQX 1.3a\n"
+                                "%%Pages: 1\n"
+                                "%%BoundingBox: 0 0 595 842\n"
+                                "%%DocumentMedia: A4 595 842 0 () ()\n"
+                                "%%DocumentNeededResources: font Helvetica Helvetica-Bold\n"
+                                "%%EndComments\n"
+                                "%\n"
+                                "%  Doom Map: DOOM.WAD Episode 1 Mission 1\n"))
+        << doc.substr(0, 400);
+    EXPECT_NE(doc.find("%    Draw player start positions.\n"
+                       "%    Lay the page out for A4 paper, 595 x 842 points.\n%\n%%BeginProlog\n"),
+              std::string::npos);
+    const std::string setup =
+        "%%EndProlog\n"
+        "%%BeginSetup\n"
+        "/setpagedevice where { pop (<< /PageSize [595 842] >> setpagedevice) cvx exec } if\n"
+        "/pdfmark where { pop } { userdict /pdfmark /cleartomark load put } ifelse\n"
+        "[ /Title (E1M1  DOOM.WAD) /Creator (QUON: The Vellograph, Version RQX 1.3a) /DOCINFO "
+        "pdfmark\n"
+        "%%EndSetup\n"
+        "%%Page: E1M1 1\n"
+        "save\n"
+        "/Helvetica findfont 8 scalefont setfont\n"
+        "36 18 moveto (E1M1  DOOM.WAD) show\n"
+        "currentscreen";
+    EXPECT_NE(doc.find(setup), std::string::npos);
+    EXPECT_TRUE(doc.ends_with(" l\nshowpage\nrestore\n%%Trailer\n%%EOF\n"));
+    EXPECT_EQ(doc.find("/OUT pdfmark"), std::string::npos); // bookmarks are the atlas's
+
+    // The atlas: its paper, and a bookmark on each page; the legend below the paper's top.
+    build::Level keyed = basic_level();
+    keyed.linedefs = build::linedefs({{0, 1, 0, 0, 0xFFFF, 26}});
+    const auto atlas = run_on(build::WadBuilder().level("E1M1", keyed).level("E1M2", keyed).build(),
+                              {"/P", "a3", "/ALL", "/C", "/W", "maps/Pack.wad"});
+    ASSERT_EQ(atlas.status, 0) << atlas.err;
+    EXPECT_NE(atlas.out.find("%%Pages: (atend)\n%%BoundingBox: 0 0 842 1191\n"
+                             "%%DocumentMedia: A3 842 1191 0 () ()\n"),
+              std::string::npos);
+    EXPECT_NE(atlas.out.find("[ /Title (PACK.WAD) /Creator"), std::string::npos);
+    EXPECT_NE(atlas.out.find("/PageSize [842 1191]"), std::string::npos);
+    for (const char* level : {"E1M1 1", "E1M2 2"}) {
+        SCOPED_TRACE(level);
+        const std::string page = "%%Page: " + std::string(level) + "\nsave\n[ /Title (" +
+                                 std::string(level).substr(0, 4) + ") /OUT pdfmark\n";
+        EXPECT_NE(atlas.out.find(page), std::string::npos);
+    }
+    EXPECT_NE(atlas.out.find("\n36 1169 moveto\n(blue key)"), std::string::npos);
+}
+
+TEST(Paper, AnUnknownPaperIsRefusedBeforeTheWadIsRead) {
+    for (const char* text : {"B5", "600x100", "A4\x01", ""}) {
+        SCOPED_TRACE(text);
+        const auto result = run_on(wad_with_level(basic_level()), {"/P", text});
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "Error: Unknown paper: " + printable(text) +
+                                  ". Give LETTER, LEGAL, TABLOID, A5, A4, A3, A2, A1, A0 or a "
+                                  "size such as 600x800 in points.\nType QUON /? for help.\n");
+        EXPECT_EQ(result.status, 1);
+    }
+    const auto missing = run_on({}, {"/W", "none.wad", "/P", "A9"});
+    EXPECT_TRUE(missing.err.starts_with("Error: Unknown paper: A9."));
+}
+
+} // namespace
+} // namespace quon

@@ -26,6 +26,9 @@ std::string describe(const MapOptions& o) {
             text += name;
         }
     }
+    if (o.paper_text) {
+        text += " P=" + *o.paper_text;
+    }
     return text;
 }
 
@@ -72,6 +75,14 @@ TEST(ParseCommandLine, Table) {
         {{"-c", "/ALL"}, "doom.wad|E1M1| ALL C"},
         {{"/W", "/C", "/L", "/c"}, "/C|/C|"},
         {{"/CC", "/COLOUR"}, "doom.wad|E1M1|"},
+        // /P takes the next argument, as /W and /L do, after the other options' tests.
+        {{"/P", "a4"}, "doom.wad|E1M1| P=a4"},
+        {{"-p", "/S1"}, "doom.wad|E1M1| P=/S1"},
+        {{"/W", "/P", "x"}, "/P|E1M1| P=x"}, // a value taken is itself tested
+        {{"/L", "/P", "x"}, "doom.wad|/P| P=x"},
+        {{"/NO", "/P", "/ALL"}, "doom.wad|E1M1| NO P=/ALL"},
+        {{"/P", "a3", "/P", "a5"}, "doom.wad|E1M1| P=a5"},
+        {{"/S3", "/P"}, "doom.wad|E1M1| S3"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;
@@ -83,6 +94,53 @@ TEST(ParseCommandLine, Table) {
         SCOPED_TRACE(trace);
         // The program's own name is never examined, even when it looks like an option.
         EXPECT_EQ(describe(parse_command_line(args)), c.expected);
+    }
+}
+
+TEST(FindPaper, NamesAndSizes) {
+    struct Case {
+        const char* text;
+        const char* name; // nullptr: unknown
+        int width = 0;
+        int height = 0;
+    };
+    const Case cases[] = {
+        {"LETTER", "LETTER", 612, 792},
+        {"letter", "LETTER", 612, 792},
+        {"Legal", "LEGAL", 612, 1008},
+        {"tabloid", "TABLOID", 792, 1224},
+        {"a5", "A5", 420, 595},
+        {"A4", "A4", 595, 842},
+        {"a3", "A3", 842, 1191},
+        {"A2", "A2", 1191, 1684},
+        {"a1", "A1", 1684, 2384},
+        {"A0", "A0", 2384, 3370},
+        {"600x800", "600x800", 600, 800},
+        {"600X800", "600x800", 600, 800},
+        {"144x14400", "144x14400", 144, 14400},
+        {"0600x0800", "600x800", 600, 800},
+        {"143x800", nullptr},
+        {"600x14401", nullptr},
+        {"600x", nullptr},
+        {"x800", nullptr},
+        {"600x800x2", nullptr},
+        {"600 x 800", nullptr},
+        {"-600x800", nullptr},
+        {"600.5x800", nullptr},
+        {"999999x800", nullptr},
+        {"A6", nullptr},
+        {"", nullptr},
+        {"A4 ", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto paper = find_paper(c.text);
+        ASSERT_EQ(paper.has_value(), c.name != nullptr);
+        if (paper) {
+            EXPECT_EQ(paper->name, c.name);
+            EXPECT_EQ(paper->width, c.width);
+            EXPECT_EQ(paper->height, c.height);
+        }
     }
 }
 
