@@ -156,6 +156,12 @@ TEST_F(EndToEnd, FailuresBeforeTheDocument) {
          "bytes).\n" +
              hint,
          1},
+        {{"/W", "maps.wad", "/P", "b5"},
+         "",
+         "Error: Unknown paper: b5. Give LETTER, LEGAL, TABLOID, A5, A4, A3, A2, A1, A0 or a size "
+         "such as 600x800 in points.\n" +
+             hint,
+         1},
         {{"/W", "mod.pk3", "/D"},
          "",
          "Error: MOD.PK3 is not a WAD file: it starts with PK??, not IWAD or PWAD.\n" + hint,
@@ -254,6 +260,36 @@ TEST_F(EndToEnd, SampleLevelDocuments) {
         EXPECT_EQ(result.out, replaced(expected, "SAMPLE.WAD", to_upper_ascii(c.wad)));
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.status, 0);
+    }
+}
+
+TEST_F(EndToEnd, DocumentsOnANamedPaper) {
+    fs::copy_file(source_dir / "examples" / "sample.wad", dir_ / "sample.wad");
+    struct Case {
+        std::vector<std::string> args;
+        std::string media;
+        std::string setup;
+    };
+    // The sample's BLOCKMAP is 15 by 7 blocks: turned on A4, upright on a wide paper.
+    const Case cases[] = {
+        {{"/P", "A4"}, "A4 595 842", "117.833333 806.000000 translate\n-90 rotate\n"},
+        {{"/P", "1000x600", "/ALL"},
+         "1000x600 1000 600",
+         "36.000000 83.466667 translate\n0.483333 0.483333 scale\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.media);
+        std::vector<std::string> args = {"/W", "sample.wad", "/S3"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Exec result = run(args);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, 0);
+        EXPECT_TRUE(result.out.starts_with("%!PS-Adobe-3.0\n"));
+        EXPECT_NE(result.out.find("\n%%DocumentMedia: " + c.media + " 0 () ()\n"),
+                  std::string::npos);
+        EXPECT_NE(result.out.find("1 setlinecap\n" + c.setup), std::string::npos)
+            << result.out.substr(result.out.find("1 setlinecap"), 120);
+        EXPECT_TRUE(result.out.ends_with("%%EOF\n"));
     }
 }
 
