@@ -1,6 +1,9 @@
 // Writes every Doom-format level of a WAD again in another format, for the tests that
 // require each format to draw the same document:
 //   convert_wad IN.wad OUT.wad hexen|udmf-doom|udmf-zdoom|no-blockmap
+// or packs them as a mod's maps, each level a WAD maps/NAME.wad in a ZIP or 7z archive,
+// every other one with its marker renamed (the map's name is its file's):
+//   convert_wad IN.wad OUT.pk3 pk3|pk3-stored|pk7
 // Only the levels are written. A level is a marker followed by Doom's level lumps.
 
 #include <cstdio>
@@ -9,6 +12,7 @@
 #include <set>
 #include <string>
 
+#include "archive_writer.h"
 #include "level_formats.h"
 
 using namespace quon::build;
@@ -51,10 +55,11 @@ bool read_entries(const char* path, std::vector<Entry>& entries) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::set<std::string> modes = {"hexen", "udmf-doom", "udmf-zdoom", "no-blockmap"};
+    const std::set<std::string> modes = {"hexen", "udmf-doom",  "udmf-zdoom", "no-blockmap",
+                                         "pk3",   "pk3-stored", "pk7"};
     if (argc != 4 || modes.count(argv[3]) == 0) {
         std::fprintf(stderr, "usage: convert_wad IN.wad OUT.wad hexen|udmf-doom|udmf-zdoom|"
-                             "no-blockmap\n");
+                             "no-blockmap|pk3|pk3-stored|pk7\n");
         return 2;
     }
     const std::string mode = argv[3];
@@ -67,6 +72,8 @@ int main(int argc, char** argv) {
                                                "SEGS",   "SSECTORS", "NODES",    "SECTORS",
                                                "REJECT", "BLOCKMAP"};
     WadBuilder out;
+    std::vector<std::pair<std::string, Bytes>> maps;
+    const bool pack = mode.rfind("pk", 0) == 0;
     int levels = 0;
     for (std::size_t i = 0; i + 1 < entries.size(); ++i) {
         if (level_lumps.count(entries[i + 1].name) == 0 || level_lumps.count(entries[i].name)) {
@@ -88,7 +95,10 @@ int main(int argc, char** argv) {
             }
         }
         const std::string& name = entries[i].name;
-        if (mode == "hexen") {
+        if (pack) {
+            const std::string marker = levels % 2 == 0 ? name : "LEVEL" + std::to_string(levels);
+            maps.emplace_back("maps/" + name + ".wad", WadBuilder().level(marker, level).build());
+        } else if (mode == "hexen") {
             add_hexen_level(out, name, to_hexen(level));
         } else if (mode == "no-blockmap") {
             out.level(name, level, "BLOCKMAP");
@@ -98,7 +108,11 @@ int main(int argc, char** argv) {
         ++levels;
         i = next - 1;
     }
-    if (!write_wad_file(argv[2], out.build())) {
+    const ArchiveKind kind = mode == "pk7"          ? ArchiveKind::seven_zip
+                             : mode == "pk3-stored" ? ArchiveKind::zip_stored
+                                                    : ArchiveKind::zip_deflated;
+    const Bytes written = pack ? write_archive(maps, kind) : out.build();
+    if (written.empty() || !write_wad_file(argv[2], written)) {
         return 1;
     }
     std::printf("%d levels\n", levels);

@@ -1,6 +1,9 @@
+#include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "../ps/map_writer.h"
+#include "../wad/archive.h"
 #include "options.h"
 
 namespace quon {
@@ -27,23 +30,23 @@ int finish_output(OutputSink& out, OutputSink& err) {
     return 1;
 }
 
-/// Every level of the WAD, a page each. A level that cannot be drawn is left out with its
+/// The pages of an atlas, each named and read when its turn comes.
+using PageReader = std::function<Result<MapLevel>(std::size_t page)>;
+
+/// The atlas, a page per level. A level that cannot be drawn is left out with its
 /// message; the document is complete whatever is left out, and is not written when no
-/// level can be drawn.
-int run_atlas(WadDirectory& wad, const MapOptions& options, OutputSink& out, OutputSink& err) {
-    const std::vector<std::int32_t> markers = level_markers(wad);
-    if (markers.empty()) {
-        err.put("Error: " + printable(to_upper_ascii(options.wad_file)) + " holds no level.\n");
-        err.flush();
-        return 1;
-    }
-    plan_level_reads(wad, markers);
+/// level can be drawn. left_out are messages of levels already known to be left out.
+int write_atlas(const std::vector<std::string>& names, const PageReader& read,
+                const std::vector<std::string>& left_out, const MapOptions& options,
+                OutputSink& out, OutputSink& err) {
     int pages = 0;
     bool started = false;
-    bool all_drawn = true;
-    for (const std::int32_t marker : markers) {
-        const std::string name = wad.entry(marker).name();
-        auto level = read_level_at(wad, marker, name);
+    bool all_drawn = left_out.empty();
+    for (const std::string& message : left_out) {
+        err.put(message);
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        auto level = read(i);
         if (!level.ok()) {
             const Failure& failure = level.failure();
             if (failure.status == 255) {
@@ -65,7 +68,7 @@ int run_atlas(WadDirectory& wad, const MapOptions& options, OutputSink& out, Out
             write_atlas_start(options, out);
             started = true;
         }
-        write_atlas_page(level.value(), name, ++pages, options, out);
+        write_atlas_page(level.value(), names[i], ++pages, options, out);
     }
     if (!started) {
         err.flush();
@@ -75,6 +78,88 @@ int run_atlas(WadDirectory& wad, const MapOptions& options, OutputSink& out, Out
     const int status = finish_output(out, err);
     err.flush();
     return status != 0 ? status : all_drawn ? 0 : 1;
+}
+
+/// Every level of the WAD, a page each.
+int run_atlas(WadDirectory& wad, const MapOptions& options, OutputSink& out, OutputSink& err) {
+    const std::vector<std::int32_t> markers = level_markers(wad);
+    if (markers.empty()) {
+        err.put("Error: " + printable(to_upper_ascii(options.wad_file)) + " holds no level.\n");
+        err.flush();
+        return 1;
+    }
+    plan_level_reads(wad, markers);
+    std::vector<std::string> names;
+    for (const std::int32_t marker : markers) {
+        names.push_back(wad.entry(marker).name());
+    }
+    return write_atlas(
+        names, [&](std::size_t page) { return read_level_at(wad, markers[page], names[page]); }, {},
+        options, out, err);
+}
+
+/// The level of an archive's map: the first level of the map's WAD, whatever its marker
+/// is called, read under the map's name.
+Result<MapLevel> read_map(Archive& archive, const ArchiveMap& map) {
+    auto source = archive.extract(map.entry);
+    if (!source.ok()) {
+        return source.failure();
+    }
+    const std::string shown = archive.shown_entry(map.entry);
+    auto wad = read_wad(std::move(source.value()), shown, shown);
+    if (!wad.ok()) {
+        return wad.failure();
+    }
+    const std::vector<std::int32_t> markers = level_markers(wad.value());
+    if (markers.empty()) {
+        return Failure{"Error: " + shown + " holds no level.\n"};
+    }
+    return read_level_at(wad.value(), markers.front(), map.name);
+}
+
+/// A ZIP or 7z archive: its entries listed, one map drawn, or every map an atlas page.
+int run_archive(std::unique_ptr<WadSource> source, const MapOptions& options, OutputSink& out,
+                OutputSink& err) {
+    const std::string shown_name = printable(to_upper_ascii(options.wad_file));
+    auto opened = Archive::open(std::move(source), shown_name);
+    if (!opened.ok()) {
+        return report(opened.failure(), out, err);
+    }
+    Archive& archive = *opened.value();
+    if (options.directory_listing) {
+        list_archive(archive, out);
+        return finish_output(out, err);
+    }
+    std::vector<std::string> left_out;
+    std::vector<ArchiveMap> maps = archive.maps(left_out);
+    if (options.all_levels) {
+        if (maps.empty() && left_out.empty()) {
+            err.put("Error: " + shown_name + " holds no maps/NAME.wad entry.\n");
+            err.flush();
+            return 1;
+        }
+        std::stable_sort(maps.begin(), maps.end(),
+                         [](const ArchiveMap& a, const ArchiveMap& b) { return a.name < b.name; });
+        std::vector<std::string> names;
+        for (const ArchiveMap& map : maps) {
+            names.push_back(map.name);
+        }
+        return write_atlas(
+            names, [&](std::size_t page) { return read_map(archive, maps[page]); }, left_out,
+            options, out, err);
+    }
+    const auto map = std::find_if(maps.begin(), maps.end(), [&](const ArchiveMap& found) {
+        return found.name == options.level_name;
+    });
+    if (map == maps.end()) {
+        return report(Failure{"Unknown level: " + printable(options.level_name) + "\n"}, out, err);
+    }
+    auto level = read_map(archive, *map);
+    if (!level.ok()) {
+        return report(level.failure(), out, err);
+    }
+    write_map(level.value(), options, out);
+    return finish_output(out, err);
 }
 
 } // namespace
@@ -98,7 +183,17 @@ int run_quon(std::span<const std::string> args, OutputSink& out, OutputSink& err
             return 1;
         }
     }
-    auto opened = open_wad(options.wad_file, open);
+    auto source = open(options.wad_file);
+    if (!source.ok()) {
+        Failure failure = source.failure();
+        failure.message += help_hint;
+        return report(failure, out, err);
+    }
+    if (starts_as_archive(*source.value())) {
+        return run_archive(std::move(source.value()), options, out, err);
+    }
+    auto opened = read_wad(std::move(source.value()), options.wad_file,
+                           printable(to_upper_ascii(options.wad_file)));
     if (!opened.ok()) {
         Failure failure = opened.failure();
         failure.message += help_hint;

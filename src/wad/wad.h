@@ -155,6 +155,11 @@ struct WadDirectory {
 Result<WadDirectory> open_wad(const std::string& file_name,
                               const SourceOpener& open = open_file_source);
 
+/// Reads the header and the whole directory from an opened source; shown_name names the
+/// WAD in messages, file_name in the report of a failed read.
+Result<WadDirectory> read_wad(std::unique_ptr<WadSource> source, const std::string& file_name,
+                              const std::string& shown_name);
+
 /// Index of the first entry at or after start whose name matches over at most eight
 /// characters, case-sensitive; -1 if none.
 std::int32_t find_lump(const WadDirectory& wad, std::string_view name, std::int32_t start);

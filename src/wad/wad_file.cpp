@@ -389,10 +389,14 @@ Result<WadDirectory> open_wad(const std::string& file_name, const SourceOpener& 
     if (!opened.ok()) {
         return opened.failure();
     }
+    return read_wad(std::move(opened.value()), file_name, printable(to_upper_ascii(file_name)));
+}
+
+Result<WadDirectory> read_wad(std::unique_ptr<WadSource> opened, const std::string& file_name,
+                              const std::string& upper_name) {
     WadDirectory wad;
-    wad.handle = std::move(opened.value());
+    wad.handle = std::move(opened);
     WadSource& source = *wad.handle;
-    const std::string upper_name = printable(to_upper_ascii(file_name));
 
     std::uint8_t header_bytes[WadHeader::size];
     if (source.read_at(0, header_bytes, sizeof header_bytes) < sizeof header_bytes) {

@@ -133,6 +133,7 @@ TEST_F(EndToEnd, FailuresBeforeTheDocument) {
     write_file(dir_ / "huge.wad", huge);
     write_file(dir_ / "short.wad", Bytes(11, 0));
     write_file(dir_ / "mod.pk3", Bytes{'P', 'K', 3, 4, 20, 0, 0, 0, 8, 0, 0, 0, 0, 0});
+    write_file(dir_ / "map.gif", Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0});
     struct Case {
         std::vector<std::string> args;
         std::string out;
@@ -162,9 +163,13 @@ TEST_F(EndToEnd, FailuresBeforeTheDocument) {
          "such as 600x800 in points.\n" +
              hint,
          1},
+        {{"/W", "map.gif", "/D"},
+         "",
+         "Error: MAP.GIF is not a WAD file: it starts with GIF8, not IWAD or PWAD.\n" + hint,
+         1},
         {{"/W", "mod.pk3", "/D"},
          "",
-         "Error: MOD.PK3 is not a WAD file: it starts with PK??, not IWAD or PWAD.\n" + hint,
+         "Error: MOD.PK3 is a damaged archive: Truncated ZIP file header.\n",
          1},
         {{"/W", "vertex.wad", "/L", "e1m2"}, "", "Unknown level: E1M2\n", 1},
         {{"/W", "vertex.wad"},

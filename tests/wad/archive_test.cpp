@@ -1,0 +1,154 @@
+// Maps inside ZIP and 7z archives, written here with libarchive's own writer.
+
+#include <gtest/gtest.h>
+
+#include "archive_writer.h"
+#include "support/test_wad.h"
+
+namespace quon {
+namespace {
+
+using build::ArchiveKind;
+using build::Bytes;
+using test::basic_level;
+using test::run_on;
+using test::wad_with_level;
+
+using Files = std::vector<std::pair<std::string, Bytes>>;
+
+/// A level whose single thing tells the maps apart.
+Bytes map_wad(const std::string& marker, int thing_x) {
+    build::Level level = basic_level();
+    level.things = build::things({{thing_x, 8, 0, 3001, 7}});
+    return wad_with_level(level, marker);
+}
+
+TEST(Archive, MapsAreDrawnAsTheirWadsAreWhateverTheirMarkers) {
+    // MAP01's WAD names its level E1M1, as real mods' WADs do; the map's name is its file's.
+    const Files files = {
+        {"maps/MAP02.wad", map_wad("MAP02", 2)},    {"maps/MAP01.wad", map_wad("E1M1", 1)},
+        {"Maps/e1m1.WAD", map_wad("E1M1", 3)},      {"maps/sub/MAP03.wad", map_wad("MAP03", 4)},
+        {"maps/../MAP04.wad", map_wad("MAP04", 5)}, {"maps/MAP05.txt", map_wad("MAP05", 6)},
+        {"textures/x.wad", map_wad("MAP06", 7)}};
+    for (const ArchiveKind kind :
+         {ArchiveKind::zip_stored, ArchiveKind::zip_deflated, ArchiveKind::seven_zip}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        const Bytes archive = build::write_archive(files, kind);
+        ASSERT_FALSE(archive.empty());
+        const auto map = run_on(archive, {"/W", "mod.pk3", "/L", "map01", "/S3"});
+        ASSERT_EQ(map.status, 0) << map.err;
+        const auto alone = run_on(map_wad("MAP01", 1), {"/W", "mod.pk3", "/L", "MAP01", "/S3"});
+        EXPECT_EQ(map.out, alone.out);
+
+        const auto atlas = run_on(archive, {"/W", "mod.pk3", "/ALL", "/S3"});
+        EXPECT_EQ(atlas.err, "");
+        EXPECT_EQ(atlas.status, 0);
+        // In the order of their names, each its own WAD's page.
+        const auto e1m1 = atlas.out.find("%%Page: E1M1 1\n");
+        const auto map01 = atlas.out.find("%%Page: MAP01 2\n");
+        const auto map02 = atlas.out.find("%%Page: MAP02 3\n");
+        EXPECT_LT(e1m1, map01);
+        EXPECT_LT(map01, map02);
+        EXPECT_NE(map02, std::string::npos);
+        EXPECT_TRUE(atlas.out.ends_with("%%Pages: 3\n%%EOF\n"));
+        EXPECT_NE(atlas.out.find("(IM)  20 0 3 8 m\n", e1m1), std::string::npos);
+        EXPECT_NE(atlas.out.find("(MAP01  MOD.PK3) show"), std::string::npos);
+
+        const auto unknown = run_on(archive, {"/W", "mod.pk3", "/L", "MAP03"});
+        EXPECT_EQ(unknown.err, "Unknown level: MAP03\n");
+        EXPECT_EQ(unknown.status, 1);
+    }
+}
+
+TEST(Archive, ListingShowsEveryEntry) {
+    const Bytes archive = build::write_archive(
+        {{"maps/MAP01.wad", Bytes(300, 1)}, {"README.txt", Bytes(12, 'a')}, {"empty", {}}},
+        ArchiveKind::zip_deflated);
+    const auto listing = run_on(archive, {"/W", "mod.pk3", "/D"});
+    EXPECT_EQ(listing.out, "Item=    0, Size=       300, Path=maps/MAP01.wad\n"
+                           "Item=    1, Size=        12, Path=README.txt\n"
+                           "Item=    2, Size=         0, Path=empty\n");
+    EXPECT_EQ(listing.status, 0);
+}
+
+/// The offset of the first occurrence of the bytes, which must be there.
+std::size_t offset_of(const Bytes& bytes, std::string_view text) {
+    const auto at = std::search(bytes.begin(), bytes.end(), text.begin(), text.end());
+    EXPECT_NE(at, bytes.end()) << text;
+    return static_cast<std::size_t>(at - bytes.begin());
+}
+
+TEST(Archive, DamagedAndHostileArchivesGiveOneLine) {
+    const Bytes wad = map_wad("MAP01", 1);
+    const Bytes stored = build::write_archive({{"maps/MAP01.wad", wad}}, ArchiveKind::zip_stored);
+    const Bytes deflated =
+        build::write_archive({{"maps/MAP01.wad", Bytes(5000, 0)}}, ArchiveKind::zip_deflated);
+    Bytes truncated(stored.begin(), stored.begin() + static_cast<long>(stored.size() / 2));
+    Bytes bad_checksum = stored;
+    bad_checksum[offset_of(stored, "PWAD") + 20] ^= 0xFF;
+    // The uncompressed size, at 22 in the local header and at 24 in the central directory,
+    // claimed otherwise in both.
+    const auto claiming = [](Bytes archive, std::uint32_t size) {
+        for (const std::size_t at :
+             {offset_of(archive, "PK\x03\x04") + 22, offset_of(archive, "PK\x01\x02") + 24}) {
+            for (std::size_t i = 0; i < 4; ++i) {
+                archive[at + i] = static_cast<std::uint8_t>(size >> (8 * i));
+            }
+        }
+        return archive;
+    };
+    const Bytes four_gib = claiming(stored, 0xFFFFFFFF);
+    const Bytes short_claim = claiming(deflated, 100);
+    Bytes damaged_wad = wad;
+    damaged_wad[4] = 0x7F; // a directory of far more entries than the WAD holds
+    struct Case {
+        const char* what;
+        Bytes archive;
+        std::vector<std::string> args;
+        std::string err_start;
+    };
+    const std::vector<std::string> map01 = {"/W", "mod.pk3", "/L", "MAP01"};
+    const std::vector<std::string> all = {"/W", "mod.pk3", "/ALL"};
+    const Case cases[] = {
+        {"truncated", truncated, map01, "Error: MOD.PK3 is a damaged archive: "},
+        {"a wrong checksum", bad_checksum, map01, "Error: MOD.PK3 is a damaged archive: "},
+        {"4 GiB claimed", four_gib, map01,
+         "Error: maps/MAP01.wad in MOD.PK3 claims 4294967295 bytes, past the 1 GiB that quon "
+         "reads.\n"},
+        // libarchive finds it first (it inflates the rest into its own small buffer).
+        {"inflating past its claim", short_claim, map01, "Error: MOD.PK3 is a damaged archive: "},
+        {"a WAD entry with damaged lumps",
+         build::write_archive({{"maps/MAP01.wad", damaged_wad}}, ArchiveKind::zip_deflated), map01,
+         "Error: The directory of maps/MAP01.wad in MOD.PK3 ends at byte "},
+        {"an entry that is no WAD",
+         build::write_archive({{"maps/MAP01.wad", Bytes(5, 0)}}, ArchiveKind::seven_zip), all,
+         "Error: maps/MAP01.wad in MOD.PK3 is too short to be a WAD file.\n"},
+        {"an entry without a level",
+         build::write_archive(
+             {{"maps/MAP01.wad", build::WadBuilder().lump("DEHACKED", {1}).build()}},
+             ArchiveKind::zip_stored),
+         map01, "Error: maps/MAP01.wad in MOD.PK3 holds no level.\n"},
+        {"a name of nine characters",
+         build::write_archive({{"maps/LONGNAME9.wad", wad}}, ArchiveKind::zip_stored), all,
+         "Error: maps/LONGNAME9.wad in MOD.PK3 names a map of more than 8 characters.\n"},
+        {"only a path out of maps/",
+         build::write_archive({{"maps/../MAP01.wad", wad}}, ArchiveKind::zip_stored), all,
+         "Error: MOD.PK3 holds no maps/NAME.wad entry.\n"},
+        {"an empty archive", build::write_archive({}, ArchiveKind::zip_deflated), all,
+         "Error: MOD.PK3 holds no maps/NAME.wad entry.\n"},
+        {"an empty 7z archive", build::write_archive({}, ArchiveKind::seven_zip), all,
+         "Error: MOD.PK3 holds no maps/NAME.wad entry.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.archive.empty());
+        const auto result = run_on(c.archive, c.args);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err.substr(0, c.err_start.size()), c.err_start) << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_EQ(result.status, 1);
+    }
+}
+
+} // namespace
+} // namespace quon
