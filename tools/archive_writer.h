@@ -13,7 +13,7 @@
 
 namespace quon::build {
 
-enum class ArchiveKind { zip_stored, zip_deflated, seven_zip };
+enum class ArchiveKind { zip_stored, zip_deflated, zip_encrypted, seven_zip };
 
 /// The archive of these entries, each a path and its bytes; empty if libarchive fails.
 inline Bytes write_archive(const std::vector<std::pair<std::string, Bytes>>& files,
@@ -27,6 +27,10 @@ inline Bytes write_archive(const std::vector<std::pair<std::string, Bytes>>& fil
         archive_write_set_options(writer, kind == ArchiveKind::zip_stored
                                               ? "zip:compression=store"
                                               : "zip:compression=deflate");
+        if (kind == ArchiveKind::zip_encrypted) {
+            archive_write_set_options(writer, "zip:encryption=zipcrypt");
+            archive_write_set_passphrase(writer, "secret");
+        }
     }
     archive_write_set_bytes_in_last_block(writer, 1);
     const auto append = [](::archive*, void* data, const void* buffer,
