@@ -474,6 +474,26 @@ int main(int argc, char** argv) {
                     atlas_count);
         std::printf("%-33s %8.2f %15lld\n", "shell loop, a process a level",
                     median(loop_times) * 1e3, loop_count);
+        // The same levels as a mod's maps in a pk3 and a pk7, packed by the converter.
+        const fs::path convert = fs::path(quon).parent_path() / "convert_wad";
+        for (const char* kind : {"pk3", "pk7"}) {
+            const fs::path archive = work / (std::string("freedoom2.") + kind);
+            if (!fs::exists(convert) ||
+                run_child({convert.string(), megawad.string(), archive.string(), kind}, "/dev/null")
+                        .status != 0) {
+                continue;
+            }
+            std::vector<double> times;
+            for (int i = 0; i < runs; ++i) {
+                times.push_back(
+                    run_child({quon, "/W", archive.string(), "/ALL", "/S3"}, "/dev/null").seconds);
+            }
+            const std::vector<std::string> args = {quon, "/W", archive.string(), "/ALL", "/S3"};
+            const std::string label = std::string("atlas of the ") + kind + " (" +
+                                      std::to_string(fs::file_size(archive) / 1024) + " KB)";
+            std::printf("%-33s %8.2f %15lld   peak %.2f MB\n", label.c_str(), median(times) * 1e3,
+                        instructions(args, work), peak_memory_kib(args, work) / 1024.0);
+        }
     }
 
     if (std::getenv("QUON_BENCH_KEEP") != nullptr) {

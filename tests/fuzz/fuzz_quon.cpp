@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "archive_writer.h"
 #include "level_formats.h"
 #include "support/test_wad.h"
 
@@ -71,6 +72,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         quon::build::WadBuilder builder;
         quon::build::add_udmf_level(builder, "MAP01", std::string(wad.begin(), wad.end()));
         wad = builder.build();
+    }
+    if ((level_choice & 0x84) == 0x04) {
+        // The WAD as a mod's map, inside a ZIP archive.
+        wad = quon::build::write_archive({{udmf ? "maps/MAP01.wad" : "maps/E1M1.wad", wad}},
+                                         quon::build::ArchiveKind::zip_stored);
     }
     const quon::SourceOpener opener = quon::test::memory_opener(wad);
 

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "archive_writer.h"
 #include "level_formats.h"
 #include "support/test_wad.h"
 
@@ -93,6 +94,17 @@ int main(int argc, char** argv) {
     write_seed(dir, "atlas-every-format", all_skills, atlas, every_format.build());
     write_seed(dir, "atlas-sample", all_skills, atlas, sample);
 
+    // Archives as they are, and a WAD the target packs as a map itself.
+    const Bytes things_wad = test::wad_with_level(things);
+    write_seed(dir, "pk3-map", all_skills, default_level,
+               build::write_archive({{"maps/E1M1.wad", things_wad}, {"readme.txt", {'h', 'i'}}},
+                                    build::ArchiveKind::zip_deflated));
+    write_seed(dir, "pk7-atlas", all_skills, atlas,
+               build::write_archive({{"maps/MAP02.wad", sample}, {"maps/E1M1.wad", things_wad}},
+                                    build::ArchiveKind::seven_zip));
+    write_seed(dir, "pk3-listing", listing, default_level,
+               build::write_archive({{"maps/E1M1.wad", sample}}, build::ArchiveKind::zip_stored));
+    write_seed(dir, "wrapped-as-a-map", all_skills, 0x04, sample);
     write_text_seed(dir, "udmf-things", all_skills, build::to_udmf(things, "zdoom"));
     write_text_seed(dir, "udmf-walls", 0, build::to_udmf(walls, "doom"));
     write_text_seed(dir, "udmf-grammar", all_skills | 0x10,
