@@ -88,6 +88,20 @@ struct LumpRef {
     std::string_view name;
 };
 
+/// The failure a read of the lump's length bytes ended in, if it did not succeed.
+std::optional<Failure> read_failure(ReadStatus status, std::int64_t length, LumpRef lump,
+                                    const std::string& level_name) {
+    switch (status) {
+    case ReadStatus::ok:
+        break;
+    case ReadStatus::no_memory:
+        return lump_allocation_failure(length);
+    case ReadStatus::ended:
+        return outside_file(lump.name, level_name);
+    }
+    return std::nullopt;
+}
+
 /// Checks that the lump's bytes lie within the file.
 std::optional<Failure> check_lump(const WadDirectory& wad, LumpRef lump,
                                   const std::string& level_name) {
@@ -108,14 +122,7 @@ std::optional<Failure> check_lump(const WadDirectory& wad, LumpRef lump,
     // Of a source of unknown size, reading up to the lump's end tells: the lumps are then
     // checked in the same order as in a file, and a stream reads no further than it must.
     if (size < 0) {
-        switch (wad.handle->reach(start + length)) {
-        case ReadStatus::ok:
-            break;
-        case ReadStatus::no_memory:
-            return lump_allocation_failure(length);
-        case ReadStatus::ended:
-            return outside_file(lump.name, level_name);
-        }
+        return read_failure(wad.handle->reach(start + length), length, lump, level_name);
     }
     return std::nullopt;
 }
@@ -131,13 +138,9 @@ Result<LumpBytes> read_lump(WadDirectory& wad, LumpRef lump, const std::string& 
     if (length == 0) {
         return bytes;
     }
-    switch (wad.handle->read_block(entry.start(), length, padding, bytes)) {
-    case ReadStatus::ok:
-        break;
-    case ReadStatus::no_memory:
-        return lump_allocation_failure(length);
-    case ReadStatus::ended:
-        return outside_file(lump.name, level_name);
+    if (auto failure = read_failure(wad.handle->read_block(entry.start(), length, padding, bytes),
+                                    length, lump, level_name)) {
+        return *failure;
     }
     return bytes;
 }
