@@ -545,16 +545,18 @@ std::optional<MapExtent> blockmap_extent(std::span<const std::uint8_t> blockmap)
 }
 
 bool holds_lines(const MapExtent& extent, std::span<const MapLine> lines) {
-    const std::int64_t left = extent.origin_x;
-    const std::int64_t bottom = extent.origin_y;
-    const std::int64_t right = left + extent.columns * block_size;
-    const std::int64_t top = bottom + extent.rows * block_size;
-    return std::all_of(lines.begin(), lines.end(), [&](const MapLine& line) {
-        return std::min(line.start_x, line.end_x) >= left &&
-               std::max(line.start_x, line.end_x) <= right &&
-               std::min(line.start_y, line.end_y) >= bottom &&
-               std::max(line.start_y, line.end_y) <= top;
-    });
+    // A coordinate lies outside when its distance from the area's corner, taken unsigned,
+    // is past the area's side: one test each, gathered without branches.
+    const auto width = static_cast<std::uint32_t>(extent.columns * block_size);
+    const auto height = static_cast<std::uint32_t>(extent.rows * block_size);
+    const auto from_x = [&](int x) { return static_cast<std::uint32_t>(x - extent.origin_x); };
+    const auto from_y = [&](int y) { return static_cast<std::uint32_t>(y - extent.origin_y); };
+    bool outside = false;
+    for (const MapLine& line : lines) {
+        outside |= (from_x(line.start_x) > width) | (from_x(line.end_x) > width) |
+                   (from_y(line.start_y) > height) | (from_y(line.end_y) > height);
+    }
+    return !outside;
 }
 
 Result<MapExtent> vertex_extent(const VertexBounds& bounds, const std::string& level_name) {
