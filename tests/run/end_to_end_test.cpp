@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "archive_writer.h"
 #include "support/test_wad.h"
 
 namespace quon {
@@ -25,6 +26,11 @@ std::string read_file(const fs::path& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+Bytes read_bytes(const fs::path& path) {
+    const std::string text = read_file(path);
+    return Bytes(text.begin(), text.end());
 }
 
 void write_file(const fs::path& path, const Bytes& bytes) {
@@ -387,6 +393,29 @@ TEST_F(EndToEnd, WadsFromPipesAndFifosAreReadForward) {
         EXPECT_EQ(result.out, c.out);
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.status, 0);
+    }
+}
+
+TEST_F(EndToEnd, ArchivesFromFilesAndPipes) {
+    // The sample level as a mod's map whose WAD names its level otherwise.
+    const Bytes sample = read_bytes(source_dir / "examples" / "sample.wad");
+    Bytes renamed = sample;
+    std::copy_n("MAP07", 5, renamed.begin() + static_cast<long>(renamed.size()) - 7 * 16 + 8);
+    for (const auto kind : {build::ArchiveKind::zip_deflated, build::ArchiveKind::seven_zip}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        write_file(dir_ / "mod.pk3", build::write_archive({{"maps/E1M1.wad", renamed}}, kind));
+        write_file(dir_ / "sample.wad", sample);
+        const Exec wad = run({"/W", "sample.wad", "/S3"});
+        const Exec file = run({"/W", "mod.pk3", "/S3"});
+        const Exec pipe = run({"/W", "-", "/S3"}, "", "cat mod.pk3 |");
+        EXPECT_EQ(file.err, "");
+        EXPECT_EQ(file.status, 0);
+        EXPECT_EQ(file.out, replaced(wad.out, "SAMPLE.WAD", "MOD.PK3"));
+        EXPECT_EQ(pipe.out, replaced(wad.out, "SAMPLE.WAD", "-"));
+        EXPECT_EQ(pipe.status, 0);
+        const Exec listing = run({"/W", "-", "/D"}, "", "cat mod.pk3 |");
+        EXPECT_EQ(listing.out, "Item=    0, Size=      " + std::to_string(sample.size()) +
+                                   ", Path=maps/E1M1.wad\n");
     }
 }
 
