@@ -12,7 +12,6 @@ constexpr float printable_height = 720.0f;
 constexpr int margin = 36;
 constexpr int letter_height = 792;
 constexpr float ordinary_line_width = 0.5f;
-constexpr int map_units_per_block = 128;
 
 constexpr const char* prologue =
     "/l {\n"
@@ -180,10 +179,8 @@ void write_page_setup(MapExtent extent, PageFit fit, const std::optional<Paper>&
     double top = letter_height - margin;
     double bottom = margin;
     if (paper) {
-        const double map_width =
-            static_cast<double>(extent.columns) * map_units_per_block * fit.scale;
-        const double map_height =
-            static_cast<double>(extent.rows) * map_units_per_block * fit.scale;
+        const double map_width = static_cast<double>(extent.columns) * block_size * fit.scale;
+        const double map_height = static_cast<double>(extent.rows) * block_size * fit.scale;
         const double printed_width = fit.turned ? map_height : map_width;
         const double printed_height = fit.turned ? map_width : map_height;
         left = margin + (paper->width - 2 * margin - printed_width) / 2;
@@ -268,6 +265,35 @@ void write_paper_setup(const Paper& paper, const std::string& title, OutputSink&
             "%%EndSetup\n");
 }
 
+/// The start of a DSC document, the atlas's or a single page's on a named paper: its DSC
+/// comments, then the comments name_map writes, the prologue, and the paper's set-up.
+template <class NameMap>
+void write_dsc_start(const MapOptions& options, const std::string& title, std::string_view pages,
+                     NameMap name_map, OutputSink& out) {
+    out.put("%!PS-Adobe-3.0\n"
+            "%%Title: ");
+    out.put(printable(title));
+    out.put("\n%%Creator: QUON: The Vellograph, Version ");
+    out.put(version_text);
+    out.put("\n%%Pages: ");
+    out.put(pages);
+    out.put("\n");
+    if (options.paper) {
+        write_paper_comments(*options.paper, out);
+    } else {
+        out.put("%%BoundingBox: 0 0 612 792\n");
+    }
+    out.put("%%DocumentNeededResources: font Helvetica Helvetica-Bold\n"
+            "%%EndComments\n");
+    name_map();
+    out.put("%%BeginProlog\n");
+    write_prologue(options, out);
+    out.put("%%EndProlog\n");
+    if (options.paper) {
+        write_paper_setup(*options.paper, title, out);
+    }
+}
+
 /// A page in the form the atlas's pages take: its title in the bottom margin, then the
 /// legend, the set-up, the lines and the things, within save and restore. With bookmark,
 /// the page's outline entry for a PDF maker.
@@ -303,8 +329,8 @@ PageFit fit_page(MapExtent extent) {
 }
 
 PageFit fit_page(MapExtent extent, double area_width, double area_height) {
-    const double width = static_cast<double>(extent.columns) * map_units_per_block;
-    const double height = static_cast<double>(extent.rows) * map_units_per_block;
+    const double width = static_cast<double>(extent.columns) * block_size;
+    const double height = static_cast<double>(extent.rows) * block_size;
     const double turned_scale = std::min(area_height / width, area_width / height);
     const double upright_scale = std::min(area_width / width, area_height / height);
     if (upright_scale > turned_scale) {
@@ -315,31 +341,16 @@ PageFit fit_page(MapExtent extent, double area_width, double area_height) {
 
 void write_atlas_start(const MapOptions& options, OutputSink& out) {
     const std::string title = printable(wad_title(options.wad_file));
-    out.put("%!PS-Adobe-3.0\n"
-            "%%Title: ");
-    out.put(title);
-    out.put("\n%%Creator: QUON: The Vellograph, Version ");
-    out.put(version_text);
-    out.put("\n"
-            "%%Pages: (atend)\n");
-    if (options.paper) {
-        write_paper_comments(*options.paper, out);
-    } else {
-        out.put("%%BoundingBox: 0 0 612 792\n");
-    }
-    out.put("%%DocumentNeededResources: font Helvetica Helvetica-Bold\n"
-            "%%EndComments\n"
-            "%\n"
-            "%  Doom Maps: ");
-    out.put(title);
-    out.put(", every level\n");
-    write_credits_and_options(options, out);
-    out.put("%%BeginProlog\n");
-    write_prologue(options, out);
-    out.put("%%EndProlog\n");
-    if (options.paper) {
-        write_paper_setup(*options.paper, title, out);
-    }
+    write_dsc_start(
+        options, title, "(atend)",
+        [&] {
+            out.put("%\n"
+                    "%  Doom Maps: ");
+            out.put(title);
+            out.put(", every level\n");
+            write_credits_and_options(options, out);
+        },
+        out);
 }
 
 void write_atlas_page(const MapLevel& level, const std::string& level_name, int number,
@@ -359,20 +370,8 @@ void write_map(const MapLevel& level, const MapOptions& options, OutputSink& out
     if (options.paper) {
         // On a named paper: a one-page document in the atlas's form, which names its paper.
         const std::string title = options.level_name + "  " + wad_title(options.wad_file);
-        out.put("%!PS-Adobe-3.0\n"
-                "%%Title: ");
-        out.put(printable(title));
-        out.put("\n%%Creator: QUON: The Vellograph, Version ");
-        out.put(version_text);
-        out.put("\n%%Pages: 1\n");
-        write_paper_comments(*options.paper, out);
-        out.put("%%DocumentNeededResources: font Helvetica Helvetica-Bold\n"
-                "%%EndComments\n");
-        write_header_comments(options, out);
-        out.put("%%BeginProlog\n");
-        write_prologue(options, out);
-        out.put("%%EndProlog\n");
-        write_paper_setup(*options.paper, title, out);
+        write_dsc_start(
+            options, title, "1", [&] { write_header_comments(options, out); }, out);
         write_page(level, options.level_name, 1, false, options, out);
         out.put("%%Trailer\n"
                 "%%EOF\n");

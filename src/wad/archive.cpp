@@ -17,24 +17,6 @@ namespace {
 
 constexpr std::size_t read_unit = 64 * 1024;
 
-/// A lump-sized block of memory as a source: an entry's bytes, or a stream read whole.
-class BlockSource final : public WadSource {
-  public:
-    explicit BlockSource(LumpBytes bytes) : bytes_(std::move(bytes)) {}
-    std::size_t read_at(std::int64_t offset, std::uint8_t* dest, std::size_t size) override {
-        if (offset < 0 || offset >= this->size()) {
-            return 0;
-        }
-        const auto count = std::min(size, static_cast<std::size_t>(this->size() - offset));
-        std::memcpy(dest, bytes_.data() + offset, count);
-        return count;
-    }
-    std::int64_t size() const override { return static_cast<std::int64_t>(bytes_.size()); }
-
-  private:
-    LumpBytes bytes_;
-};
-
 bool starts_with_ci(std::string_view text, std::string_view start) {
     return text.size() >= start.size() &&
            to_upper_ascii(std::string(text.substr(0, start.size()))) ==
@@ -162,7 +144,7 @@ Result<std::unique_ptr<Archive>> Archive::open(std::unique_ptr<WadSource> source
         if (source->read_block(0, length, 0, bytes) != ReadStatus::ok) {
             return lump_allocation_failure(length);
         }
-        source = std::make_unique<BlockSource>(std::move(bytes));
+        source = std::make_unique<MemorySource>(std::move(bytes));
     }
     archive->source_ = std::move(source);
     if (auto failure = archive->start_reading()) {
@@ -266,11 +248,7 @@ Result<std::unique_ptr<WadSource>> Archive::extract(std::size_t index) {
     std::vector<std::uint8_t> data;
     LumpBytes block;
     std::int64_t have = 0;
-    try {
-        if (entry.size >= 0) {
-            block = LumpBytes(static_cast<std::size_t>(entry.size));
-        }
-    } catch (const std::bad_alloc&) {
+    if (entry.size >= 0 && !try_allocate(block, static_cast<std::size_t>(entry.size))) {
         return lump_allocation_failure(entry.size);
     }
     std::uint8_t spare[1];
@@ -316,10 +294,11 @@ Result<std::unique_ptr<WadSource>> Archive::extract(std::size_t index) {
             return Failure{"Error: " + shown + " holds " + std::to_string(have) +
                            " bytes, not the " + std::to_string(entry.size) + " it claims.\n"};
         }
-        return std::unique_ptr<WadSource>(std::make_unique<BlockSource>(std::move(block)));
+        return std::unique_ptr<WadSource>(std::make_unique<MemorySource>(std::move(block)));
     }
-    data.resize(static_cast<std::size_t>(have));
-    return std::unique_ptr<WadSource>(std::make_unique<MemorySource>(std::move(data)));
+    // Archives from a seekable source give every entry's size: this is seldom taken.
+    return std::unique_ptr<WadSource>(
+        std::make_unique<MemorySource>(std::span(data.data(), static_cast<std::size_t>(have))));
 }
 
 } // namespace quon

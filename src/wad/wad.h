@@ -44,6 +44,9 @@ class LumpBytes {
     std::size_t size_ = 0;
 };
 
+/// Gives bytes a block of size bytes; false when memory runs out.
+bool try_allocate(LumpBytes& bytes, std::size_t size);
+
 enum class ReadStatus {
     ok,
     /// The source holds fewer bytes (or a read failed: error() tells).
@@ -95,12 +98,14 @@ class WadSource {
 /// A WAD file held in memory.
 class MemorySource final : public WadSource {
   public:
-    explicit MemorySource(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    explicit MemorySource(LumpBytes bytes) : bytes_(std::move(bytes)) {}
+    /// A copy of the bytes.
+    explicit MemorySource(std::span<const std::uint8_t> bytes);
     std::size_t read_at(std::int64_t offset, std::uint8_t* dest, std::size_t size) override;
     std::int64_t size() const override { return static_cast<std::int64_t>(bytes_.size()); }
 
   private:
-    std::vector<std::uint8_t> bytes_;
+    LumpBytes bytes_;
 };
 
 /// Opens the named WAD file for reading, or gives the open-failure report.

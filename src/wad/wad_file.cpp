@@ -96,7 +96,7 @@ class StreamSource final : public WadSource {
             if (have_ < offset) {
                 return failed_status();
             }
-            if (!allocate(bytes, length, padding)) {
+            if (!try_allocate(bytes, static_cast<std::size_t>(length) + padding)) {
                 return ReadStatus::no_memory;
             }
             const std::size_t got = fread_all(bytes.data(), static_cast<std::size_t>(length));
@@ -109,7 +109,7 @@ class StreamSource final : public WadSource {
             if (have_ < end) {
                 return failed_status();
             }
-            if (!allocate(bytes, length, padding)) {
+            if (!try_allocate(bytes, static_cast<std::size_t>(length) + padding)) {
                 return ReadStatus::no_memory;
             }
             if (copy_held(offset, end, bytes.data(), true) != end) {
@@ -147,15 +147,6 @@ class StreamSource final : public WadSource {
         std::int32_t owner;
         bool done;
     };
-
-    static bool allocate(LumpBytes& bytes, std::int64_t length, std::size_t padding) {
-        try {
-            bytes = LumpBytes(static_cast<std::size_t>(length) + padding);
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-        return true;
-    }
 
     ReadStatus failed_status() const {
         return out_of_memory_ ? ReadStatus::no_memory : ReadStatus::ended;
@@ -302,6 +293,19 @@ std::string to_upper_ascii(std::string_view text) {
     return upper;
 }
 
+bool try_allocate(LumpBytes& bytes, std::size_t size) {
+    try {
+        bytes = LumpBytes(size);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+MemorySource::MemorySource(std::span<const std::uint8_t> bytes) : bytes_(bytes.size()) {
+    std::copy(bytes.begin(), bytes.end(), bytes_.data());
+}
+
 std::size_t MemorySource::read_at(std::int64_t offset, std::uint8_t* dest, std::size_t size) {
     if (offset < 0 || offset >= static_cast<std::int64_t>(bytes_.size())) {
         return 0;
@@ -345,9 +349,7 @@ ReadStatus WadSource::read_block(std::int64_t offset, std::int64_t length, std::
     if (offset < 0 || length < 0 || (size() >= 0 && offset + length > size())) {
         return ReadStatus::ended;
     }
-    try {
-        bytes = LumpBytes(static_cast<std::size_t>(length) + padding);
-    } catch (const std::bad_alloc&) {
+    if (!try_allocate(bytes, static_cast<std::size_t>(length) + padding)) {
         return ReadStatus::no_memory;
     }
     if (read_at(offset, bytes.data(), static_cast<std::size_t>(length)) !=
