@@ -1,20 +1,37 @@
-// Sectors' areas as loops. Every edge has two ends, one where it leaves its start and one
-// where it arrives at its end. Sorting the ends by sector, position and direction (in
-// buckets by position) puts the ends of one sector's edges at one point together (a group),
-// in counter-clockwise order.
-// Then, in three steps:
-//  - opposite and repeated edges of a sector between the same two points are passed over,
-//    and edges that lead to or come from a point with no way on (dangling lines, unclosed
-//    sectors) are taken away, until every point left has edges both arriving and leaving;
-//  - at each point each arriving edge is joined to the edge that leaves it next
-//    counter-clockwise from the way it came, its sharpest right turn, no two joins crossing;
-//  - chains of joins that do not close are dropped, and the loops are read off the rest.
+// Sectors' areas as loops. Every edge has two ends: it leaves the point at its start and
+// arrives at the point at its end, a point being a position in one sector. At most points
+// one of the sector's edges arrives and one leaves, and there the two are joined at once,
+// unless the one leads straight back along the other (then both are passed over): a table
+// of the points edges leave finds, for each edge, the edges that leave where it arrives.
+// The few points where more edges meet (junctions) are solved on their own:
+//  - their ends are sorted by point and direction, counter-clockwise;
+//  - opposite and repeated edges of a sector between the same two points are passed over;
+//  - a junction left with one way in and one way out is joined like any other point, one
+//    left with no way in or out is dead, as are the chains of joined edges that lead to or
+//    come from a dead point;
+//  - the chains between junctions are taken away while some junction has no way on;
+//  - at each junction each arriving chain is joined to the chain that leaves next
+//    counter-clockwise from the way it came, its sharpest right turn, no two joins crossing.
+// Then chains of joins that do not close are dropped, and the loops are read off the rest.
 
 #include "sector_areas.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
+#include <memory>
+#include <new>
 #include <utility>
+
+// The passes over every edge are kept out of the builder that calls them: inlined into it,
+// they would share its registers with everything else it holds.
+#if defined(_MSC_VER)
+#define QUON_AREAS_OUT_OF_LINE __declspec(noinline)
+#elif defined(__GNUC__)
+#define QUON_AREAS_OUT_OF_LINE [[gnu::noinline]]
+#else
+#define QUON_AREAS_OUT_OF_LINE
+#endif
 
 namespace quon {
 namespace {
@@ -26,9 +43,29 @@ using End = std::uint32_t;
 /// No edge, or no group.
 constexpr std::uint32_t none = 0xFFFFFFFF;
 
-/// Edges beyond this many are not read, so that ends and their positions fit in 32 bits
-/// below none.
-constexpr std::size_t most_edges = 0x7FFFFFFF;
+/// Edges beyond this many are not read, so that ends fit in 32 bits below none, and an
+/// edge's index with head_of set below at_junction.
+constexpr std::size_t most_edges = 0x7FFFFFFE;
+
+// While links are made, an edge's entry in next is the edge that follows it, none, or:
+/// The edge arrives at a junction, and the chain it ends has no known start.
+constexpr std::uint32_t at_junction = 0xFFFFFFFE;
+/// Set with the index of the edge that starts the chain this edge ends: both ends of the
+/// chain are at junctions.
+constexpr std::uint32_t head_of = 0x80000000;
+
+// Flags of an edge.
+/// The edge bounds an area: its sector is known and it has a length.
+constexpr std::uint8_t bounds = 1;
+/// The first edge found leaving its start point; it counts the point's edges.
+constexpr std::uint8_t first_leaving = 2;
+/// (With first_leaving.) More edges leave the point.
+constexpr std::uint8_t more_leaving = 4;
+/// (With first_leaving.) Edges that arrive at the point: one, or two and more.
+constexpr std::uint8_t one_arriving = 8;
+constexpr std::uint8_t arriving_mask = 24;
+/// The edge leaves a junction.
+constexpr std::uint8_t leaves_junction = 32;
 
 std::uint32_t edge_of(End end) {
     return end >> 1;
@@ -37,6 +74,51 @@ std::uint32_t edge_of(End end) {
 bool arrives(End end) {
     return (end & 1) != 0;
 }
+
+/// Whether the point the first leaving edge counts for has more than one edge arriving or
+/// leaving, given that it has both.
+bool junction(std::uint8_t flags) {
+    return (flags & more_leaving) != 0 || (flags & arriving_mask) > one_arriving;
+}
+
+/// The points edges leave, by open addressing: each slot holds one more than the index of
+/// the first edge found leaving its point, or 0. There are twice as many slots as edges, so
+/// that most searches look at one or two. The passes over every edge take the table's parts
+/// as locals: a write to a flag (a char) would otherwise make the compiler read them again.
+struct StartPoints {
+    const AreaSide* sides;
+    std::uint32_t* slots;
+    std::uint64_t slot_count;
+
+    std::size_t slot_of(std::int32_t sector, std::int32_t x, std::int32_t y) const {
+        const std::uint64_t position =
+            std::uint64_t{static_cast<std::uint32_t>(x)} << 32 | static_cast<std::uint32_t>(y);
+        const std::uint64_t hash =
+            (position ^ static_cast<std::uint32_t>(sector)) * 0x9E3779B97F4A7C15;
+        return static_cast<std::size_t>((hash >> 32) * slot_count >> 32);
+    }
+
+    std::size_t after(std::size_t slot) const { return slot + 1 == slot_count ? 0 : slot + 1; }
+
+    static bool leaves(const AreaSide& side, std::int32_t sector, std::int32_t x, std::int32_t y) {
+        return side.x1 == x && side.y1 == y && side.sector == sector;
+    }
+
+    /// The first edge found leaving the point, or none.
+    std::uint32_t find(std::int32_t sector, std::int32_t x, std::int32_t y) const {
+        for (std::size_t slot = slot_of(sector, x, y);; slot = after(slot)) {
+            const std::uint32_t first = slots[slot] - 1;
+            if (first == none || leaves(sides[first], sector, x, y)) {
+                return first;
+            }
+        }
+    }
+};
+
+/// Frees what std::calloc gave.
+struct FreeSlots {
+    void operator()(std::uint32_t* slots) const { std::free(slots); }
+};
 
 /// An end as it is sorted: its sector, its point, and the direction away from the point
 /// along its edge.
@@ -136,126 +218,129 @@ struct EndOrder {
     }
 };
 
-/// The ends of every edge that bounds an area, in buckets by their points, each bucket
-/// sorted by EndOrder: the ends at one point, a group, lie together in their bucket. A
-/// bucket's few sides stay in the cache while it is sorted, as all the ends' sides would not.
-/// A bucket holds eight to sixteen ends where the points differ; however many ends share a
-/// bucket, it is sorted in n log n.
-class Groups {
-  public:
-    Groups(std::span<const AreaSide> sides, std::int32_t sector_count) : sides_(sides) {
-        const auto bounds = [&](const AreaSide& side) {
-            return side.sector >= 0 && side.sector < sector_count &&
-                   (side.x1 != side.x2 || side.y1 != side.y2);
-        };
-        std::size_t end_count = 0;
-        for (const AreaSide& side : sides) {
-            end_count += bounds(side) ? 2 : 0;
-        }
-        bucket_bits_ = 0;
-        while (bucket_bits_ < 30 && (std::size_t{16} << bucket_bits_) < end_count) {
-            ++bucket_bits_;
-        }
-        // bucket_ends_[b] is where bucket b begins, then, once its ends are placed, where it
-        // ends.
-        bucket_ends_.assign((std::size_t{1} << bucket_bits_) + 1, 0);
-        for (std::size_t i = 0; i < sides.size(); ++i) {
-            if (bounds(sides[i])) {
-                ++bucket_ends_[bucket(static_cast<End>(2 * i)) + 1];
-                ++bucket_ends_[bucket(static_cast<End>(2 * i + 1)) + 1];
-            }
-        }
-        for (std::size_t b = 1; b < bucket_ends_.size(); ++b) {
-            bucket_ends_[b] += bucket_ends_[b - 1];
-        }
-        ends.resize(end_count);
-        for (std::size_t i = 0; i < sides.size(); ++i) {
-            if (bounds(sides[i])) {
-                for (const End end : {static_cast<End>(2 * i), static_cast<End>(2 * i + 1)}) {
-                    ends[bucket_ends_[bucket(end)]++] = end;
-                }
-            }
-        }
-        bucket_ends_.pop_back();
-        const EndOrder order{sides};
-        std::uint32_t begin = 0;
-        for (const std::uint32_t end : bucket_ends_) {
-            std::sort(ends.begin() + begin, ends.begin() + end, order);
-            begin = end;
-        }
-        out.assign(sides.size(), true);
-        for (const End end : ends) {
-            out[edge_of(end)] = false;
-        }
-    }
-
-    /// Every end, group by group.
-    std::vector<End> ends;
-    /// Edges passed over or taken away, and edges that bound no area.
-    std::vector<bool> out;
-
-    EndView at(std::size_t position) const { return view(sides_, ends[position]); }
-
-    /// The position just past the group that starts at first.
-    std::size_t group_end(std::size_t first) const {
-        const EndView point = at(first);
-        std::size_t end = first + 1;
-        while (end < ends.size() && same_point(at(end), point)) {
-            ++end;
-        }
-        return end;
-    }
-
-    /// Where the group of the end's point starts.
-    std::uint32_t group_of(End end) const {
-        const std::size_t b = bucket(end);
-        const auto first = ends.begin() + (b == 0 ? 0 : bucket_ends_[b - 1]);
-        const EndView point = view(sides_, end);
-        return static_cast<std::uint32_t>(
-            std::partition_point(first, ends.begin() + bucket_ends_[b],
-                                 [&](End e) { return point_before(view(sides_, e), point); }) -
-            ends.begin());
-    }
-
-    /// Whether the group starting at first has more than one end.
-    bool shared(std::size_t first) const {
-        return first + 1 < ends.size() && same_point(at(first + 1), at(first));
-    }
-
-    bool live(End end) const { return !out[edge_of(end)]; }
-
-  private:
-    /// The bucket of the end's point: the top bits of a mix of its sector and position.
-    std::size_t bucket(End end) const {
-        const EndView v = view(sides_, end);
-        std::uint64_t h =
-            (std::uint64_t{static_cast<std::uint32_t>(v.x)} << 32 |
-             static_cast<std::uint32_t>(v.y)) ^
-            (std::uint64_t{static_cast<std::uint32_t>(v.sector)} * 0x9E3779B97F4A7C15);
-        h = (h ^ (h >> 31)) * 0xBF58476D1CE4E5B9;
-        h = (h ^ (h >> 27)) * 0x94D049BB133111EB;
-        h ^= h >> 31;
-        return bucket_bits_ == 0 ? 0 : static_cast<std::size_t>(h >> (64 - bucket_bits_));
-    }
-
-    std::span<const AreaSide> sides_;
-    int bucket_bits_ = 0;
-    /// Where each bucket's ends end.
-    std::vector<std::uint32_t> bucket_ends_;
+/// What the first passes found.
+struct WaysOn {
+    /// Edges that arrive where an edge leaves.
+    std::size_t found = 0;
+    /// Whether more than two edges meet at some point where edges both arrive and leave.
+    bool junctions = false;
 };
+
+/// Flags every edge, entering the start point of each that bounds an area in the table.
+/// Writes every entry of flags.
+QUON_AREAS_OUT_OF_LINE void enter_start_points(std::span<const AreaSide> sides,
+                                               std::int32_t sector_count, StartPoints points,
+                                               std::uint8_t* flags) {
+    const std::size_t count = sides.size();
+    const AreaSide* side_data = sides.data();
+    const auto known = static_cast<std::uint32_t>(std::max(sector_count, 0));
+    for (std::size_t i = 0; i < count; ++i) {
+        const AreaSide& side = side_data[i];
+        if (static_cast<std::uint32_t>(side.sector) >= known ||
+            (side.x1 == side.x2 && side.y1 == side.y2)) {
+            flags[i] = 0;
+            continue;
+        }
+        std::uint8_t flag = bounds;
+        for (std::size_t slot = points.slot_of(side.sector, side.x1, side.y1);;
+             slot = points.after(slot)) {
+            const std::uint32_t first = points.slots[slot] - 1;
+            if (first == none) {
+                points.slots[slot] = static_cast<std::uint32_t>(i + 1);
+                flag |= first_leaving;
+                break;
+            }
+            if (StartPoints::leaves(side_data[first], side.sector, side.x1, side.y1)) {
+                flags[first] |= more_leaving;
+                break;
+            }
+        }
+        flags[i] = flag;
+    }
+}
+
+/// Sets each edge's entry in next to the first edge found leaving where it arrives, or
+/// none, counting the arrivals there. Writes every entry of next.
+QUON_AREAS_OUT_OF_LINE WaysOn find_ways_on(std::span<const AreaSide> sides, StartPoints points,
+                                           std::uint32_t* next, std::uint8_t* flags) {
+    const std::size_t count = sides.size();
+    const AreaSide* side_data = sides.data();
+    WaysOn ways;
+    for (std::size_t e = 0; e < count; ++e) {
+        next[e] = none;
+        if (flags[e] == 0) {
+            continue;
+        }
+        const AreaSide& side = side_data[e];
+        const std::uint32_t first = points.find(side.sector, side.x2, side.y2);
+        if (first != none) {
+            next[e] = first;
+            ++ways.found;
+            std::uint8_t counts = flags[first];
+            counts += (counts & arriving_mask) < 2 * one_arriving ? one_arriving : 0;
+            flags[first] = counts;
+            ways.junctions = ways.junctions || junction(counts);
+        }
+    }
+    return ways;
+}
+
+/// Whether the edge that follows this one leads straight back to where it came from: then
+/// both are passed over, at either point.
+bool leads_back(const AreaSide* sides, std::uint32_t edge, std::uint32_t way_on) {
+    return sides[way_on].x2 == sides[edge].x1 && sides[way_on].y2 == sides[edge].y1;
+}
+
+/// Where more than two edges meet: sets the entry in next of each edge that arrives there to
+/// at_junction, flags each that leaves there, and returns the number of those ends. Elsewhere
+/// an edge stays joined to the one leaving where it arrives, unless that leads straight back.
+std::size_t mark_junction_ends(std::span<const AreaSide> sides, StartPoints points,
+                               std::uint32_t* next, std::uint8_t* flags) {
+    const std::size_t count = sides.size();
+    const AreaSide* side_data = sides.data();
+    std::size_t junction_ends = 0;
+    for (std::size_t e = 0; e < count; ++e) {
+        const std::uint32_t first = next[e];
+        if (first == none) {
+            continue;
+        }
+        if (junction(flags[first])) {
+            next[e] = at_junction;
+            ++junction_ends;
+        } else if (leads_back(side_data, static_cast<std::uint32_t>(e), first)) {
+            next[e] = none;
+        }
+    }
+    for (std::size_t d = 0; d < count; ++d) {
+        if (flags[d] == 0) {
+            continue;
+        }
+        const AreaSide& side = side_data[d];
+        const std::uint32_t first = (flags[d] & first_leaving) != 0
+                                        ? static_cast<std::uint32_t>(d)
+                                        : points.find(side.sector, side.x1, side.y1);
+        if ((flags[first] & arriving_mask) != 0 && junction(flags[first])) {
+            flags[d] |= leaves_junction;
+            ++junction_ends;
+        }
+    }
+    return junction_ends;
+}
 
 /// Of the ends at one point in one direction, leaving ones then arriving ones, each by
 /// length: where edges of the sector join the same two points, keeps the one with the
 /// lowest index of the way that has more of them (none where both have as many) and leaves
 /// out the rest. Both points of those edges decide alike.
-void pass_over_opposites(Groups& groups, std::size_t first, std::size_t last) {
-    std::size_t leave = first;
-    std::size_t arrive = first;
-    while (arrive < last && !arrives(groups.ends[arrive])) {
+void pass_over_opposites(std::span<const AreaSide> sides, std::span<const End> ends,
+                         std::vector<bool>& out) {
+    const std::size_t last = ends.size();
+    std::size_t leave = 0;
+    std::size_t arrive = 0;
+    while (arrive < last && !arrives(ends[arrive])) {
         ++arrive;
     }
     const std::size_t arriving = arrive;
-    const auto length_at = [&](std::size_t i) { return length_of(groups.at(i)); };
+    const auto length_at = [&](std::size_t i) { return length_of(view(sides, ends[i])); };
     while (leave < arriving || arrive < last) {
         const std::uint64_t length = std::min(leave < arriving ? length_at(leave) : UINT64_MAX,
                                               arrive < last ? length_at(arrive) : UINT64_MAX);
@@ -273,204 +358,408 @@ void pass_over_opposites(Groups& groups, std::size_t first, std::size_t last) {
                                  : arriving_here > leaving ? arrive
                                                            : last;
         for (std::size_t i = leave; i < leave_end; ++i) {
-            groups.out[edge_of(groups.ends[i])] = groups.out[edge_of(groups.ends[i])] || i != kept;
+            out[edge_of(ends[i])] = out[edge_of(ends[i])] || i != kept;
         }
         for (std::size_t i = arrive; i < arrive_end; ++i) {
-            groups.out[edge_of(groups.ends[i])] = groups.out[edge_of(groups.ends[i])] || i != kept;
+            out[edge_of(ends[i])] = out[edge_of(ends[i])] || i != kept;
         }
         leave = leave_end;
         arrive = arrive_end;
     }
 }
 
-/// Takes away, until none is left, every edge that arrives at a point no edge leaves or
-/// leaves a point no edge arrives at. Each group with more than one end keeps the count of
-/// its live leaving ends in the slot of its first end and of its arriving ends in the slot
-/// of its second; a group with no way on is pushed onto a stack linked through the slot of
-/// the count that has run out. Every end has a slot of its own: an arriving end its edge's
-/// entry in arriving_slots, a leaving end in leaving_slots.
+/// The ends at junctions, in buckets by their points, each bucket sorted by EndOrder: the
+/// ends at one point, a group, lie together in their bucket. A bucket's few sides stay in
+/// the cache while it is sorted, as all the ends' sides would not. A bucket holds eight to
+/// sixteen ends where the points differ; however many ends share a bucket, it is sorted in
+/// n log n.
+class Junctions {
+  public:
+    Junctions(std::span<const AreaSide> sides, std::span<std::uint32_t> next,
+              std::span<const std::uint8_t> flags, std::size_t end_count)
+        : sides_(sides), next_(next), out_(next.size(), false), followed_(next.size(), false) {
+        while (bucket_bits_ < 30 && (std::size_t{32} << bucket_bits_) < end_count) {
+            ++bucket_bits_;
+        }
+        // bucket_ends_[b] is where bucket b begins, then, once its ends are placed, where it
+        // ends.
+        bucket_ends_.assign((std::size_t{1} << bucket_bits_) + 1, 0);
+        const auto each_end = [&](const auto& take) {
+            for (std::size_t e = 0; e < next.size(); ++e) {
+                if (next[e] == at_junction) {
+                    take(static_cast<End>(2 * e + 1));
+                }
+                if ((flags[e] & leaves_junction) != 0) {
+                    take(static_cast<End>(2 * e));
+                }
+            }
+        };
+        each_end([&](End end) { ++bucket_ends_[bucket(end) + 1]; });
+        for (std::size_t b = 1; b < bucket_ends_.size(); ++b) {
+            bucket_ends_[b] += bucket_ends_[b - 1];
+        }
+        ends_.resize(end_count);
+        each_end([&](End end) { ends_[bucket_ends_[bucket(end)]++] = end; });
+        bucket_ends_.pop_back();
+        std::uint32_t begin = 0;
+        for (const std::uint32_t end : bucket_ends_) {
+            std::sort(ends_.begin() + begin, ends_.begin() + end, EndOrder{sides});
+            begin = end;
+        }
+    }
+
+    /// Passes over opposite edges; joins or leaves out the groups that are left with one way
+    /// in and one out or with no way in or out, and keeps the live ends of the rest.
+    void settle() {
+        std::uint32_t kept = 0;
+        std::size_t first = 0;
+        for (std::uint32_t& bucket_end : bucket_ends_) {
+            while (first < bucket_end) {
+                first = settle_group(first, kept);
+            }
+            bucket_end = kept;
+        }
+        ends_.resize(kept);
+    }
+
+    /// Follows each chain that leaves a junction: one that ends at a junction is noted at
+    /// its last edge, one that does not is left out, as is an arriving one no such chain
+    /// ends in.
+    void follow_chains() {
+        for (const End end : ends_) {
+            if (arrives(end)) {
+                continue;
+            }
+            const std::uint32_t head = edge_of(end);
+            std::uint32_t at = head;
+            while (next_[at] < head_of) {
+                at = next_[at];
+            }
+            if (next_[at] == at_junction) {
+                next_[at] = head_of | head;
+            } else {
+                out_[head] = true;
+            }
+        }
+        for (const End end : ends_) {
+            if (arrives(end) && next_[edge_of(end)] == at_junction) {
+                out_[edge_of(end)] = true;
+                next_[edge_of(end)] = none;
+            }
+        }
+    }
+
+    std::span<const End> ends() const { return ends_; }
+    std::span<std::uint32_t> next() { return next_; }
+    /// Takes the edge away.
+    void leave_out(std::uint32_t edge) { out_[edge] = true; }
+    bool live(End end) const { return !out_[edge_of(end)]; }
+    void follow(std::uint32_t edge) { followed_[edge] = true; }
+    bool followed(std::uint32_t edge) const { return followed_[edge]; }
+
+    /// The position just past the group that starts at first.
+    std::size_t group_end(std::size_t first) const {
+        const EndView point = at(first);
+        std::size_t end = first + 1;
+        while (end < ends_.size() && same_point(at(end), point)) {
+            ++end;
+        }
+        return end;
+    }
+
+    /// Where the group of the end's point starts.
+    std::size_t group_of(End end) const {
+        const std::size_t b = bucket(end);
+        const auto first = ends_.begin() + (b == 0 ? 0 : bucket_ends_[b - 1]);
+        const EndView point = view(sides_, end);
+        return static_cast<std::size_t>(
+            std::partition_point(first, ends_.begin() + bucket_ends_[b],
+                                 [&](End e) { return point_before(view(sides_, e), point); }) -
+            ends_.begin());
+    }
+
+  private:
+    EndView at(std::size_t position) const { return view(sides_, ends_[position]); }
+
+    /// The bucket of the end's point: the top bits of a mix of its sector and position.
+    std::size_t bucket(End end) const {
+        const EndView v = view(sides_, end);
+        std::uint64_t h =
+            (std::uint64_t{static_cast<std::uint32_t>(v.x)} << 32 |
+             static_cast<std::uint32_t>(v.y)) ^
+            (std::uint64_t{static_cast<std::uint32_t>(v.sector)} * 0x9E3779B97F4A7C15);
+        h = (h ^ (h >> 31)) * 0xBF58476D1CE4E5B9;
+        h = (h ^ (h >> 27)) * 0x94D049BB133111EB;
+        h ^= h >> 31;
+        return bucket_bits_ == 0 ? 0 : static_cast<std::size_t>(h >> (64 - bucket_bits_));
+    }
+
+    /// Passes over opposite edges in the group that starts at first, then joins the group,
+    /// leaves it out, or moves its live ends to kept on. Returns where the next group starts.
+    std::size_t settle_group(std::size_t first, std::uint32_t& kept) {
+        const std::size_t last = group_end(first);
+        for (std::size_t run = first; run < last;) {
+            std::size_t run_end = run + 1;
+            while (run_end < last && same_direction(at(run_end), at(run))) {
+                ++run_end;
+            }
+            if (run_end - run > 1) {
+                pass_over_opposites(sides_, std::span(ends_).subspan(run, run_end - run), out_);
+            }
+            run = run_end;
+        }
+        std::size_t leaving = 0;
+        std::size_t arriving = 0;
+        End way_in = none;
+        End way_out = none;
+        for (std::size_t i = first; i < last; ++i) {
+            const End end = ends_[i];
+            if (!live(end)) {
+                if (arrives(end)) {
+                    next_[edge_of(end)] = none;
+                }
+            } else if (arrives(end)) {
+                ++arriving;
+                way_in = end;
+            } else {
+                ++leaving;
+                way_out = end;
+            }
+        }
+        if (leaving == 1 && arriving == 1) {
+            next_[edge_of(way_in)] = edge_of(way_out);
+        } else if (leaving == 0 || arriving == 0) {
+            for (std::size_t i = first; i < last; ++i) {
+                if (arrives(ends_[i])) {
+                    next_[edge_of(ends_[i])] = none;
+                }
+            }
+        } else {
+            for (std::size_t i = first; i < last; ++i) {
+                if (live(ends_[i])) {
+                    ends_[kept++] = ends_[i];
+                }
+            }
+        }
+        return last;
+    }
+
+    std::span<const AreaSide> sides_;
+    std::span<std::uint32_t> next_;
+    /// Edges passed over or taken away.
+    std::vector<bool> out_;
+    /// Edges another is joined to at a junction.
+    std::vector<bool> followed_;
+    std::vector<End> ends_;
+    int bucket_bits_ = 0;
+    /// Where each bucket's ends end.
+    std::vector<std::uint32_t> bucket_ends_;
+};
+
+/// Takes away the chains between junctions until every junction left has a live way in and
+/// a live way out. A group has at least three ends, so the word counts_[first / 3] is its
+/// own: it holds the counts of its live leaving and arriving ends, 16 bits each, or for a
+/// group of six ends or more (wide) the leaving count, the arriving one in the next word,
+/// which is its own too. A group with no way on is pushed onto a stack linked through its
+/// first word.
 class Pruning {
   public:
-    Pruning(Groups& groups, std::vector<std::uint32_t>& arriving_slots)
-        : groups_(groups), arriving_slots_(arriving_slots), leaving_slots_(arriving_slots.size()),
-          queued_(groups.ends.size(), false) {}
-
-    /// Counts the group's live ends, and queues it where it has no way on.
-    void count(std::size_t first, std::size_t last) {
-        std::uint32_t leaving = 0;
-        std::uint32_t arriving = 0;
-        for (std::size_t i = first; i < last; ++i) {
-            if (groups_.live(groups_.ends[i])) {
-                ++(arrives(groups_.ends[i]) ? arriving : leaving);
-            }
-        }
-        if (last - first > 1) {
-            slot(first) = leaving;
-            slot(first + 1) = arriving;
-        }
-        if (leaving == 0 && arriving > 0) {
-            push(sinks_, first, 0);
-        } else if (arriving == 0 && leaving > 0) {
-            push(sources_, first, last - first > 1 ? 1 : 0);
-        }
-    }
-
-    /// Takes away the edges of the queued groups, and of the groups that run out of either.
-    void run() {
-        while (sinks_ != none || sources_ != none) {
-            const bool sink = sinks_ != none;
-            const std::uint32_t first = sink ? sinks_ : sources_;
-            (sink ? sinks_ : sources_) = slot(first + (!sink && groups_.shared(first) ? 1 : 0));
-            const std::size_t last = groups_.group_end(first);
+    explicit Pruning(Junctions& junctions)
+        : junctions_(junctions), counts_(junctions.ends().size() / 3 + 1, 0),
+          wide_(counts_.size(), false), queued_(counts_.size(), false) {
+        const std::span<const End> ends = junctions.ends();
+        for (std::size_t first = 0; first < ends.size();) {
+            const std::size_t last = junctions.group_end(first);
+            std::uint32_t leaving = 0;
+            std::uint32_t arriving = 0;
             for (std::size_t i = first; i < last; ++i) {
-                const End end = groups_.ends[i];
-                if (arrives(end) == sink && groups_.live(end)) {
-                    take_away(end);
+                if (junctions.live(ends[i])) {
+                    ++(arrives(ends[i]) ? arriving : leaving);
                 }
             }
-        }
-    }
-
-  private:
-    std::uint32_t& slot(std::size_t position) {
-        const End end = groups_.ends[position];
-        return arrives(end) ? arriving_slots_[edge_of(end)] : leaving_slots_[edge_of(end)];
-    }
-
-    void push(std::uint32_t& stack, std::size_t first, std::size_t link) {
-        slot(first + link) = stack;
-        stack = static_cast<std::uint32_t>(first);
-        queued_[first] = true;
-    }
-
-    /// Takes away the edge of an end at a group with no way on, and counts it out at its
-    /// other end's group.
-    void take_away(End end) {
-        groups_.out[edge_of(end)] = true;
-        const End other = end ^ 1;
-        const std::uint32_t first = groups_.group_of(other);
-        if (queued_[first] || !groups_.shared(first)) {
-            return;
-        }
-        // The other end leaves its point where this one arrives, and the other way round.
-        const bool other_arrives = arrives(other);
-        std::uint32_t& count = slot(first + (other_arrives ? 1 : 0));
-        --count;
-        if (count == 0 && slot(first + (other_arrives ? 0 : 1)) > 0) {
-            if (other_arrives) {
-                push(sources_, first, 1);
+            const std::size_t word = first / 3;
+            wide_[word] = last - first >= 6;
+            if (wide_[word]) {
+                counts_[word] = leaving;
+                counts_[word + 1] = arriving;
             } else {
-                push(sinks_, first, 0);
+                counts_[word] = leaving | arriving << 16;
             }
-        }
-    }
-
-    Groups& groups_;
-    std::vector<std::uint32_t>& arriving_slots_;
-    std::vector<std::uint32_t> leaving_slots_;
-    /// By a group's first position: whether it has been queued.
-    std::vector<bool> queued_;
-    std::uint32_t sinks_ = none;
-    std::uint32_t sources_ = none;
-};
-
-/// The joins between a sector's edges: the edge each edge is followed by.
-class Joins {
-  public:
-    explicit Joins(std::vector<std::uint32_t>& next) : next_(next), followed_(next.size(), false) {}
-
-    /// Joins the live ends of the group [first, last), in counter-clockwise order: each
-    /// arriving edge to the next leaving edge counter-clockwise from it that no nearer
-    /// arriving edge takes, round the point, so that no two joins cross. Arriving edges not
-    /// yet joined are kept on a stack linked through their entries in next.
-    void join_at_point(const Groups& groups, std::size_t first, std::size_t last) {
-        std::uint32_t waiting = none;
-        for (std::size_t i = first; i < last; ++i) {
-            const End end = groups.ends[i];
-            if (!groups.live(end)) {
-                continue;
+            if ((leaving == 0) != (arriving == 0)) {
+                push(first);
             }
-            if (arrives(end)) {
-                next_[edge_of(end)] = waiting;
-                waiting = edge_of(end);
-            } else if (waiting != none) {
-                waiting = join(waiting, edge_of(end));
-            }
-        }
-        // Arrivals left over turn round past the x axis to the leaving edges before them.
-        for (std::size_t i = first; i < last && waiting != none; ++i) {
-            const End end = groups.ends[i];
-            if (groups.live(end) && !arrives(end) && !followed_[edge_of(end)]) {
-                waiting = join(waiting, edge_of(end));
-            }
-        }
-        while (waiting != none) {
-            waiting = std::exchange(next_[waiting], none);
-        }
-    }
-
-    /// Takes apart every chain of joins that does not close: it starts at an edge that
-    /// follows none. What is left is loops.
-    void drop_open_chains() {
-        for (std::size_t edge = 0; edge < next_.size(); ++edge) {
-            if (followed_[edge]) {
-                continue;
-            }
-            for (std::uint32_t at = static_cast<std::uint32_t>(edge); at != none;) {
-                at = std::exchange(next_[at], none);
-            }
-        }
-    }
-
-  private:
-    /// Joins the arriving edge on top of the stack to the leaving one; the rest of the stack.
-    std::uint32_t join(std::uint32_t arriving, std::uint32_t leaving) {
-        const std::uint32_t rest = std::exchange(next_[arriving], leaving);
-        followed_[leaving] = true;
-        return rest;
-    }
-
-    std::vector<std::uint32_t>& next_;
-    /// Whether an edge follows another.
-    std::vector<bool> followed_;
-};
-
-/// For each edge, the edge that follows it in its loop, or none.
-std::vector<std::uint32_t> loop_joins(std::span<const AreaSide> sides, std::int32_t sector_count) {
-    std::vector<std::uint32_t> next(sides.size(), none);
-    Joins joins(next);
-    {
-        Groups groups(sides, sector_count);
-        {
-            Pruning pruning(groups, next);
-            for (std::size_t first = 0; first < groups.ends.size();) {
-                const std::size_t last = groups.group_end(first);
-                // Runs of one direction, for edges between the same two points.
-                for (std::size_t run = first; run < last;) {
-                    std::size_t run_end = run + 1;
-                    while (run_end < last && same_direction(groups.at(run_end), groups.at(run))) {
-                        ++run_end;
-                    }
-                    if (run_end - run > 1) {
-                        pass_over_opposites(groups, run, run_end);
-                    }
-                    run = run_end;
-                }
-                pruning.count(first, last);
-                first = last;
-            }
-            pruning.run();
-        }
-        // The counts the pruning kept in next are done with.
-        std::fill(next.begin(), next.end(), none);
-        for (std::size_t first = 0; first < groups.ends.size();) {
-            const std::size_t last = groups.group_end(first);
-            joins.join_at_point(groups, first, last);
             first = last;
         }
     }
-    joins.drop_open_chains();
-    return next;
+
+    void run() {
+        const std::span<const End> ends = junctions_.ends();
+        const std::span<std::uint32_t> next = junctions_.next();
+        while (stack_ != none) {
+            const std::size_t first = stack_;
+            stack_ = counts_[first / 3];
+            const std::size_t last = junctions_.group_end(first);
+            for (std::size_t i = first; i < last; ++i) {
+                const End end = ends[i];
+                if (!junctions_.live(end)) {
+                    continue;
+                }
+                std::uint32_t head = edge_of(end);
+                std::uint32_t tail = head;
+                if (arrives(end)) {
+                    head = next[tail] & ~head_of;
+                } else {
+                    while (next[tail] < head_of) {
+                        tail = next[tail];
+                    }
+                }
+                junctions_.leave_out(head);
+                junctions_.leave_out(tail);
+                // The chain's other end.
+                lose(arrives(end) ? static_cast<End>(2 * head) : static_cast<End>(2 * tail + 1));
+            }
+        }
+    }
+
+  private:
+    std::uint32_t count(std::size_t word, bool arriving) const {
+        if (wide_[word]) {
+            return counts_[word + (arriving ? 1 : 0)];
+        }
+        return arriving ? counts_[word] >> 16 : counts_[word] & 0xFFFF;
+    }
+
+    void push(std::size_t first) {
+        counts_[first / 3] = stack_;
+        queued_[first / 3] = true;
+        stack_ = static_cast<std::uint32_t>(first);
+    }
+
+    /// Counts out a live end taken away at a group not yet queued, and queues the group where
+    /// that leaves it no way on.
+    void lose(End end) {
+        const std::size_t first = junctions_.group_of(end);
+        const std::size_t word = first / 3;
+        if (queued_[word]) {
+            return;
+        }
+        const bool arriving = arrives(end);
+        if (wide_[word]) {
+            --counts_[word + (arriving ? 1 : 0)];
+        } else {
+            counts_[word] -= arriving ? 0x10000 : 1;
+        }
+        if (count(word, arriving) == 0 && count(word, !arriving) > 0) {
+            push(first);
+        }
+    }
+
+    Junctions& junctions_;
+    std::vector<std::uint32_t> counts_;
+    std::vector<bool> wide_;
+    std::vector<bool> queued_;
+    std::uint32_t stack_ = none;
+};
+
+/// Joins the live ends of the group [first, last), in counter-clockwise order: each
+/// arriving chain to the next leaving one counter-clockwise from it that no nearer arriving
+/// chain takes, round the point, so that no two joins cross. Arriving edges not yet joined
+/// are kept on a stack linked through their entries in next.
+void join_at_junction(Junctions& junctions, std::size_t first, std::size_t last) {
+    const std::span<const End> ends = junctions.ends();
+    const std::span<std::uint32_t> next = junctions.next();
+    const auto join = [&](std::uint32_t arriving, std::uint32_t leaving) {
+        junctions.follow(leaving);
+        return std::exchange(next[arriving], leaving);
+    };
+    std::uint32_t waiting = none;
+    for (std::size_t i = first; i < last; ++i) {
+        const End end = ends[i];
+        if (!junctions.live(end)) {
+            continue;
+        }
+        if (arrives(end)) {
+            next[edge_of(end)] = waiting;
+            waiting = edge_of(end);
+        } else if (waiting != none) {
+            waiting = join(waiting, edge_of(end));
+        }
+    }
+    // Arrivals left over turn round past the x axis to the leaving edges before them.
+    for (std::size_t i = first; i < last && waiting != none; ++i) {
+        const End end = ends[i];
+        if (junctions.live(end) && !arrives(end) && !junctions.followed(edge_of(end))) {
+            waiting = join(waiting, edge_of(end));
+        }
+    }
+    while (waiting != none) {
+        waiting = std::exchange(next[waiting], none);
+    }
+}
+
+void solve_junctions(Junctions& junctions) {
+    junctions.settle();
+    if (junctions.ends().empty()) {
+        return;
+    }
+    junctions.follow_chains();
+    {
+        Pruning pruning(junctions);
+        pruning.run();
+    }
+    const std::span<const End> ends = junctions.ends();
+    for (const End end : ends) {
+        if (arrives(end) && !junctions.live(end)) {
+            junctions.next()[edge_of(end)] = none;
+        }
+    }
+    for (std::size_t first = 0; first < ends.size();) {
+        const std::size_t last = junctions.group_end(first);
+        join_at_junction(junctions, first, last);
+        first = last;
+    }
+}
+
+/// For each edge the edge that follows it, or none: the loops, and chains that do not
+/// close.
+struct Joins {
+    std::unique_ptr<std::uint32_t[]> next;
+    /// Whether any edge may be followed at all.
+    bool any = true;
+    /// Where no point is a junction the joins are not looked over: an edge may still be
+    /// followed by the one that leads straight back.
+    bool opposites_left = false;
+};
+
+Joins loop_joins(std::span<const AreaSide> sides, std::int32_t sector_count) {
+    const std::size_t count = sides.size();
+    Joins joins{std::make_unique_for_overwrite<std::uint32_t[]>(count)};
+    auto flags = std::make_unique_for_overwrite<std::uint8_t[]>(count);
+    std::size_t junction_ends = 0;
+    {
+        // From calloc, which can take zeroed pages from the system rather than clear them.
+        const std::unique_ptr<std::uint32_t[], FreeSlots> slots(
+            static_cast<std::uint32_t*>(std::calloc(2 * count + 1, sizeof(std::uint32_t))));
+        if (!slots) {
+            throw std::bad_alloc();
+        }
+        const StartPoints points{sides.data(), slots.get(), 2 * count + 1};
+        enter_start_points(sides, sector_count, points, flags.get());
+        const WaysOn ways = find_ways_on(sides, points, joins.next.get(), flags.get());
+        if (!ways.junctions) {
+            joins.any = ways.found > 0;
+            joins.opposites_left = joins.any;
+            return joins;
+        }
+        junction_ends = mark_junction_ends(sides, points, joins.next.get(), flags.get());
+    }
+    if (junction_ends > 0) {
+        Junctions junctions(sides, std::span(joins.next.get(), count),
+                            std::span(flags.get(), count), junction_ends);
+        flags.reset();
+        solve_junctions(junctions);
+    }
+    return joins;
 }
 
 /// Twice a loop's signed area, in 128-bit two's complement: a loop of 32-bit points may
@@ -521,32 +810,54 @@ constexpr std::uint32_t counted = 0x80000000;
 
 AreaLoops build_area_loops(std::span<const AreaSide> sides, std::int32_t sector_count) {
     sides = sides.first(std::min(sides.size(), most_edges));
-    std::vector<std::uint32_t> next = loop_joins(sides, sector_count);
+    const Joins joins = loop_joins(sides, sector_count);
+    if (!joins.any) {
+        return {};
+    }
+    const std::span<std::uint32_t> next(joins.next.get(), sides.size());
 
-    // Counted first, so that the loops and their points take no more room than they need.
-    std::size_t loop_count = 0;
+    // Each edge is followed by at most one other, so a walk along the joins either comes
+    // back to where it started, round a loop first met at its lowest edge, or ends: then it
+    // is on a chain that does not close, which is taken apart. The loops are counted first,
+    // so that they and their points take no more room than they need.
+    std::vector<std::uint32_t> starts;
     std::size_t point_count = 0;
     for (std::size_t start = 0; start < next.size(); ++start) {
         if (next[start] == none || (next[start] & counted) != 0) {
             continue;
         }
-        ++loop_count;
+        std::size_t length = 0;
         std::uint32_t at = static_cast<std::uint32_t>(start);
-        do {
-            ++point_count;
-            next[at] |= counted;
-            at = next[at] & ~counted;
-        } while (at != start);
+        while (at != start || length == 0) {
+            const std::uint32_t way_on = next[at];
+            if (way_on != none && joins.opposites_left && leads_back(sides.data(), at, way_on)) {
+                next[at] = none;
+                break;
+            }
+            if (way_on == none) {
+                break;
+            }
+            next[at] = way_on | counted;
+            at = way_on;
+            ++length;
+        }
+        if (at == start && length > 0) {
+            starts.push_back(static_cast<std::uint32_t>(start));
+            point_count += length;
+            continue;
+        }
+        for (at = static_cast<std::uint32_t>(start); at != none;) {
+            const std::uint32_t way_on = std::exchange(next[at], none);
+            at = way_on == none ? none : way_on & ~counted;
+        }
     }
+    const std::size_t loop_count = starts.size();
     AreaLoops result;
     result.points.reserve(point_count);
     result.loops.reserve(loop_count);
     std::vector<LoopKey> keys;
     keys.reserve(loop_count);
-    for (std::size_t start = 0; start < next.size(); ++start) {
-        if (next[start] == none) {
-            continue;
-        }
+    for (const std::uint32_t start : starts) {
         const std::size_t first = result.points.size();
         const AreaSide& origin = sides[start];
         TwiceArea area;
@@ -570,7 +881,6 @@ AreaLoops build_area_loops(std::span<const AreaSide> sides, std::int32_t sector_
                                 static_cast<std::uint32_t>(result.points.size() - first),
                                 origin.sector, !area.negative()});
     }
-    next = {};
 
     // Larger areas first; of equal areas holes first; then as the loops were found.
     std::vector<AreaLoops::Loop>& loops = result.loops;

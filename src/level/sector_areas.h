@@ -51,9 +51,10 @@ struct AreaLoops {
 /// takes the sharpest right turn, which gives the smallest loops. Sides of a sector outside
 /// 0 to sector_count - 1, zero-length edges, opposite edges of one sector between the same
 /// two points, edges that close no loop and loops that enclose no area are left out. Time is
-/// linear in the sides bar sorting the ends at each point by direction (and a binary search
-/// for each edge taken away); memory is at most about 17 bytes a side besides the loops
-/// returned.
+/// linear in the sides (as expected of a hash table), bar sorting by direction the ends at
+/// points where more than two of a sector's edges meet, and there a binary search within a
+/// bucket of them for each chain of edges taken away; memory is at most 16 bytes a side
+/// besides the loops returned, 13 where no point has more than two of a sector's edges.
 AreaLoops build_area_loops(std::span<const AreaSide> sides, std::int32_t sector_count);
 
 } // namespace quon

@@ -279,6 +279,64 @@ TEST(SectorAreas, LoopsInFillOrder) {
     }
 }
 
+/// Chains of edges between points where more than two of a sector's edges meet: a point
+/// left with no way on takes away the chains to and from it, which can leave the point at
+/// their other end with none.
+TEST(SectorAreas, ChainsBetweenJunctions) {
+    struct Case {
+        const char* what;
+        std::vector<Line> lines;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"a tree led into a corner from dead ends, through two junctions with no way in left",
+         ring(box(0, 0, 256, 256), 0) + ring({{256, 256}, {256, 300}, {300, 300}}, 0) +
+             std::vector<Line>{// Dead ends into the first junction, (110, 50).
+                               {100, 10, 100, 30, 0},
+                               {100, 30, 110, 50, 0},
+                               {120, 10, 110, 50, 0},
+                               // On to the second, (130, 90).
+                               {110, 50, 120, 70, 0},
+                               {120, 70, 130, 90, 0},
+                               // Two chains from there into the corner, where six ends meet.
+                               {130, 90, 160, 150, 0},
+                               {160, 150, 256, 256, 0},
+                               {130, 90, 200, 120, 0},
+                               {200, 120, 230, 200, 0},
+                               {230, 200, 256, 256, 0}},
+         {"0 outer 0,0 0,256 256,256 256,0", "0 outer 256,256 256,300 300,300"}},
+        {"a tree led out of a corner to dead ends, through two junctions with no way out left, "
+         "the second also fed from dead ends",
+         ring(box(0, 0, 256, 256), 0) +
+             std::vector<Line>{// Out of the corner to (40, 60).
+                               {0, 0, 20, 40, 0},
+                               {20, 40, 40, 60, 0},
+                               {40, 60, 60, 60, 0},
+                               // On to (60, 100).
+                               {40, 60, 50, 80, 0},
+                               {50, 80, 60, 100, 0},
+                               {60, 100, 70, 130, 0},
+                               {60, 100, 90, 100, 0},
+                               {90, 100, 100, 110, 0},
+                               // Dead ends into (160, 50), on to it.
+                               {150, 20, 160, 50, 0},
+                               {170, 20, 160, 50, 0},
+                               {160, 50, 120, 90, 0},
+                               {120, 90, 60, 100, 0}},
+         {"0 outer 0,0 0,256 256,256 256,0"}},
+        {"a one-sided line across a sector: the sharpest turns take it, the wall it cuts off is "
+         "left over",
+         ring(box(0, 0, 256, 256), 0) + std::vector<Line>{{0, 0, 256, 256, 0}},
+         {"0 outer 0,0 256,256 256,0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const AreaLoops areas = build_area_loops(sides_of(c.lines), 1);
+        EXPECT_EQ(described(areas), c.expected);
+        expect_well_formed(areas, 1);
+    }
+}
+
 TEST(SectorAreas, PolygonOfManyVertexes) {
     constexpr int count = 5000;
     constexpr double pi = 3.14159265358979323846;
