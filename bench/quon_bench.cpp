@@ -1,5 +1,6 @@
 // Benchmark: makes its own levels, runs quon on each and prints a table of wall time
-// against `cat` of the same document, instructions per byte (callgrind) and peak memory.
+// against `cat` of the same document, instructions per byte (callgrind) and peak memory;
+// last, a summary of the figures that tell how fast quon is.
 //   quon_bench QUON [RUNS]
 // Needs valgrind for the instruction counts (the column shows "-" without it).
 // Not a test: it prints figures and passes no judgement.
@@ -214,6 +215,15 @@ long long instructions(const std::vector<std::string>& quon_args, const fs::path
     return -1;
 }
 
+/// The smallest wall time, in seconds, of runs of argv with standard output to /dev/null.
+double min_seconds(const std::vector<std::string>& argv, int runs) {
+    double best = 1e9;
+    for (int i = 0; i < runs; ++i) {
+        best = std::min(best, run_child(argv, "/dev/null").seconds);
+    }
+    return best;
+}
+
 /// Peak resident memory of one run, in KiB. Measured by /usr/bin/time, whose child is
 /// forked from a small process: a child forked from this benchmark would inherit its size.
 long peak_memory_kib(const std::vector<std::string>& quon_args, const fs::path& work) {
@@ -280,6 +290,136 @@ Case udmf_case(const std::string& name, const Level& level, const fs::path& path
     const std::int64_t lines = static_cast<std::int64_t>(level.linedefs.size() / 14);
     const std::int64_t things = static_cast<std::int64_t>(level.things.size() / 10);
     return {name, path, lines + things, 3 * 16 + text_size + record_bytes(level), text_size};
+}
+
+/// The length of the first lump of that name in the WAD file, or -1.
+std::int64_t lump_length(const fs::path& wad, const std::string& name) {
+    std::ifstream in(wad, std::ios::binary);
+    Bytes header(12);
+    in.read(reinterpret_cast<char*>(header.data()), 12);
+    if (!in) {
+        return -1;
+    }
+    const std::int64_t count = get_i32(header, 4);
+    in.seekg(get_i32(header, 8));
+    Bytes entry(16);
+    for (std::int64_t i = 0; i < count && in.read(reinterpret_cast<char*>(entry.data()), 16); ++i) {
+        std::string entry_name;
+        for (std::size_t k = 8; k < 16 && entry[k] != 0; ++k) {
+            entry_name.push_back(static_cast<char>(entry[k]));
+        }
+        if (entry_name == name) {
+            return get_i32(entry, 4);
+        }
+    }
+    return -1;
+}
+
+/// A line of the summary of figures at the end: what was measured, in what unit, and its
+/// value ("-" where it could not be measured).
+struct Figure {
+    std::string what;
+    std::string unit;
+    std::string value;
+};
+
+std::string fixed(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+/// What a run of quon costs: its document's bytes and its instructions (-1 without
+/// valgrind).
+struct Cost {
+    std::int64_t document_bytes = 0;
+    long long count = -1;
+    std::string per(std::int64_t bytes) const {
+        return count > 0 && bytes > 0
+                   ? fixed(static_cast<double>(count) / static_cast<double>(bytes), 2)
+                   : "-";
+    }
+    std::string per_document_byte() const { return per(document_bytes); }
+};
+
+Cost cost(const std::vector<std::string>& quon_args, const fs::path& work) {
+    const fs::path doc = work / "cost.ps";
+    Cost result;
+    if (run_child(quon_args, doc.string()).status == 0) {
+        result.document_bytes = static_cast<std::int64_t>(fs::file_size(doc));
+        result.count = instructions(quon_args, work);
+    }
+    return result;
+}
+
+/// The figures of runs that lay out pages on a paper (/P).
+void add_paper_figures(std::vector<Figure>& figures, const std::string& quon,
+                       const fs::path& work) {
+    const fs::path megawad = "/usr/share/games/doom/freedoom2.wad";
+    if (fs::exists(megawad)) {
+        figures.push_back({"freedoom2.wad /ALL /S3 /P A4, per document byte", "instr",
+                           cost({quon, "/W", megawad.string(), "/ALL", "/S3", "/P", "A4"}, work)
+                               .per_document_byte()});
+    }
+}
+
+/// The summary: the figures the work on speed is judged by, one a line.
+std::vector<Figure> summary_figures(const std::string& quon, const fs::path& work,
+                                    const fs::path& stress_wad) {
+    std::vector<Figure> figures;
+    const long long start = instructions({quon, "/?"}, work);
+    figures.push_back({"quon /?, the whole run", "instr", start > 0 ? std::to_string(start) : "-"});
+
+    const std::vector<std::string> stress = {quon,  "/W",  stress_wad.string(), "/S1", "/S3",
+                                             "/S4", "/MUL"};
+    std::vector<std::string> coloured = stress;
+    coloured.push_back("/C");
+    const Cost plain = cost(stress, work);
+    const Cost colour = cost(coloured, work);
+    figures.push_back(
+        {"stress level /S1 /S3 /S4 /MUL, per document byte", "instr", plain.per_document_byte()});
+    figures.push_back({"the same with /C, per document byte", "instr", colour.per_document_byte()});
+    figures.push_back(
+        {"  with /C against without (instructions)", "times",
+         plain.count > 0 && colour.count > 0
+             ? fixed(static_cast<double>(colour.count) / static_cast<double>(plain.count), 2)
+             : "-"});
+
+    const fs::path megawad = "/usr/share/games/doom/freedoom2.wad";
+    if (fs::exists(megawad)) {
+        figures.push_back(
+            {"freedoom2.wad /ALL /S3, per document byte", "instr",
+             cost({quon, "/W", megawad.string(), "/ALL", "/S3"}, work).per_document_byte()});
+    }
+
+    // Wall time against cat of the same document, the smallest of 30 runs of each.
+    const fs::path doc = work / "wall.ps";
+    run_child(stress, doc.string());
+    const double quon_s = min_seconds(stress, 30);
+    const double cat_s = min_seconds({"cat", doc.string()}, 30);
+    figures.push_back({"stress level, wall time against cat (min of 30: " + fixed(quon_s * 1e3, 2) +
+                           " / " + fixed(cat_s * 1e3, 2) + " ms)",
+                       "ratio", fixed(quon_s / cat_s, 2)});
+
+    // TEXTMAPs in the layout editors write: the stress level converted, and a real one.
+    const fs::path convert = fs::path(quon).parent_path() / "convert_wad";
+    const fs::path editor = work / "editor-stress.wad";
+    if (fs::exists(convert) &&
+        run_child({convert.string(), stress_wad.string(), editor.string(), "udmf-editor"},
+                  "/dev/null")
+                .status == 0) {
+        figures.push_back(
+            {"editor-layout UDMF stress level /S3, per TEXTMAP byte", "instr",
+             cost({quon, "/W", editor.string(), "/S3"}, work).per(lump_length(editor, "TEXTMAP"))});
+    }
+    const fs::path real = "/work/shared/realworld/src/drdteam-20heretics-MAP15.wad";
+    if (fs::exists(real)) {
+        figures.push_back({"drdteam-20heretics-MAP15.wad MAP15 /S3, per TEXTMAP byte", "instr",
+                           cost({quon, "/W", real.string(), "/L", "MAP15", "/S3"}, work)
+                               .per(lump_length(real, "TEXTMAP"))});
+    }
+    add_paper_figures(figures, quon, work);
+    return figures;
 }
 
 } // namespace
@@ -552,6 +692,13 @@ int main(int argc, char** argv) {
             std::printf("%-33s %8.2f %15lld   peak %.2f MB\n", label.c_str(), median(times) * 1e3,
                         instructions(args, work), peak_memory_kib(args, work) / 1024.0);
         }
+    }
+
+    std::printf("\nsummary                                                              unit     "
+                "value\n");
+    for (const Figure& figure : summary_figures(quon, work, work / "stress.wad")) {
+        std::printf("%-68s %6s %9s\n", figure.what.c_str(), figure.unit.c_str(),
+                    figure.value.c_str());
     }
 
     if (std::getenv("QUON_BENCH_KEEP") != nullptr) {

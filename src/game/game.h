@@ -61,8 +61,36 @@ struct ThingInfo {
     bool multi_player_only;
 };
 
+/// A game's table of things with its index by type.
+struct ThingIndex {
+    std::span<const ThingInfo> table;
+    /// For each type below limit, one more than its entry's place in the table; 0 for none.
+    const std::uint8_t* index;
+    std::uint32_t limit;
+
+    /// The entry for the type, or null when the game draws no such thing.
+    const ThingInfo* find(std::int32_t type) const {
+        // A negative type turns into a number far above every limit.
+        const auto at = static_cast<std::uint32_t>(type);
+        if (at >= limit) {
+            return nullptr;
+        }
+        const std::uint8_t entry = index[at];
+        return entry == 0 ? nullptr : &table[entry - 1u];
+    }
+};
+
+/// Each game's ThingIndex, in the order of Game.
+extern const ThingIndex thing_indexes[static_cast<std::size_t>(Game::chex) + 1];
+
+inline const ThingIndex& thing_index(Game game) {
+    return thing_indexes[static_cast<std::size_t>(game)];
+}
+
 /// The game's entry for a thing's type, or null when the game draws no such thing.
-const ThingInfo* find_thing(Game game, std::int32_t type);
+inline const ThingInfo* find_thing(Game game, std::int32_t type) {
+    return thing_index(game).find(type);
+}
 
 /// Every thing the game draws: its monsters, player starts and objects, in that order.
 std::span<const ThingInfo> thing_table(Game game);

@@ -475,38 +475,23 @@ constexpr auto hexen_index = make_index<hexen_things>();
 constexpr auto strife_index = make_index<strife_things>();
 constexpr auto chex_index = make_index<chex_things>();
 
-/// A game's table and its index by type.
-struct GameThings {
-    std::span<const ThingInfo> table;
-    const std::uint8_t* index;
-    std::size_t limit;
-};
-
-/// Each game's table, in the order of Game.
-constexpr GameThings game_things[] = {
-    {doom_things, doom_index.data(), doom_index.size()},
-    {heretic_things, heretic_index.data(), heretic_index.size()},
-    {hexen_things, hexen_index.data(), hexen_index.size()},
-    {strife_things, strife_index.data(), strife_index.size()},
-    {chex_things, chex_index.data(), chex_index.size()},
-};
-static_assert(std::size(game_things) == static_cast<std::size_t>(Game::chex) + 1);
-
 } // namespace
 
-const ThingInfo* find_thing(Game game, std::int32_t type) {
-    const GameThings& things = game_things[static_cast<std::size_t>(game)];
-    // A negative type turns into a number far above every limit.
-    const auto at = static_cast<std::uint32_t>(type);
-    if (at >= things.limit) {
-        return nullptr;
-    }
-    const std::uint8_t entry = things.index[at];
-    return entry == 0 ? nullptr : &things.table[entry - 1];
+/// The index of the table, with its limit.
+template <const auto& table, const auto& index>
+constexpr ThingIndex indexed() {
+    return {table, index.data(), static_cast<std::uint32_t>(index.size())};
 }
 
+constexpr ThingIndex thing_indexes[] = {
+    indexed<doom_things, doom_index>(),   indexed<heretic_things, heretic_index>(),
+    indexed<hexen_things, hexen_index>(), indexed<strife_things, strife_index>(),
+    indexed<chex_things, chex_index>(),
+};
+static_assert(std::size(thing_indexes) == static_cast<std::size_t>(Game::chex) + 1);
+
 std::span<const ThingInfo> thing_table(Game game) {
-    return game_things[static_cast<std::size_t>(game)].table;
+    return thing_index(game).table;
 }
 
 } // namespace quon

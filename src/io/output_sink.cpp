@@ -51,6 +51,9 @@ void OutputSink::put_char(char c) {
 }
 
 char* write_int(char* p, std::int64_t value) {
+    if (value > -100000 && value < 100000) {
+        return write_short_int(p, static_cast<int>(value));
+    }
     return std::to_chars(p, p + 20, value).ptr;
 }
 

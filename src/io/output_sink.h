@@ -96,14 +96,33 @@ class StringSink final : public OutputSink {
 /// Writes value as printf's "%d" at p and returns the end; p needs 20 free bytes.
 char* write_int(char* p, std::int64_t value);
 
-/// The four digits, with leading zeros, of every number from 0 to 9999.
-inline constexpr std::array<char, 40000> four_digits = [] {
-    std::array<char, 40000> table{};
+/// The digits of a number below 10,000, without leading zeros, and how many they are: an
+/// entry of eight bytes, which an index reaches by a scaled address.
+struct ShortDigits {
+    char digits[4];
+    std::uint32_t length;
+};
+
+/// The ShortDigits of every number from 0 to 9999.
+inline constexpr std::array<ShortDigits, 10000> short_digits = [] {
+    std::array<ShortDigits, 10000> table{};
     for (int n = 0; n < 10000; ++n) {
-        table[static_cast<std::size_t>(4 * n)] = static_cast<char>('0' + n / 1000);
-        table[static_cast<std::size_t>(4 * n + 1)] = static_cast<char>('0' + n / 100 % 10);
-        table[static_cast<std::size_t>(4 * n + 2)] = static_cast<char>('0' + n / 10 % 10);
-        table[static_cast<std::size_t>(4 * n + 3)] = static_cast<char>('0' + n % 10);
+        ShortDigits& entry = table[static_cast<std::size_t>(n)];
+        const int length = n >= 1000 ? 4 : n >= 100 ? 3 : n >= 10 ? 2 : 1;
+        for (int k = length - 1, rest = n; k >= 0; --k, rest /= 10) {
+            entry.digits[k] = static_cast<char>('0' + rest % 10);
+        }
+        entry.length = static_cast<std::uint32_t>(length);
+    }
+    return table;
+}();
+
+/// The two digits, with a leading zero, of every number from 0 to 99.
+inline constexpr std::array<char, 200> two_digits = [] {
+    std::array<char, 200> table{};
+    for (int n = 0; n < 100; ++n) {
+        table[static_cast<std::size_t>(2 * n)] = static_cast<char>('0' + n / 10);
+        table[static_cast<std::size_t>(2 * n + 1)] = static_cast<char>('0' + n % 10);
     }
     return table;
 }();
@@ -111,21 +130,26 @@ inline constexpr std::array<char, 40000> four_digits = [] {
 /// write_int for a 16-bit field (any value from -99,999 to 99,999): the hot path of the
 /// drawing passes. p needs 6 free bytes; bytes past the returned end may be overwritten.
 inline char* write_short_int(char* p, int value) {
-    unsigned u = static_cast<unsigned>(value);
-    if (value < 0) {
+    // In 64 bits, so that the index needs no widening.
+    std::int64_t magnitude = value;
+    if (magnitude < 0) {
         *p++ = '-';
-        u = 0u - u;
+        magnitude = -magnitude;
     }
+    const auto u = static_cast<std::uint64_t>(magnitude);
     if (u >= 10000) {
-        *p = static_cast<char>('0' + u / 10000);
-        std::memcpy(p + 1, &four_digits[4 * (u % 10000)], 4);
+        const std::uint64_t first = u / 10000;
+        const std::uint64_t rest = u - first * 10000;
+        *p = static_cast<char>('0' + first);
+        std::memcpy(p + 1, &two_digits[2 * (rest / 100)], 2);
+        std::memcpy(p + 3, &two_digits[2 * (rest % 100)], 2);
         return p + 5;
     }
-    // Four bytes are copied whatever the length: the digits wanted end the entry, and a
-    // short number's extra bytes (from the next entries) land past its end.
-    const std::size_t length = u >= 1000 ? 4 : u >= 100 ? 3 : u >= 10 ? 2 : 1;
-    std::memcpy(p, &four_digits[4 * u + 4 - length], 4);
-    return p + length;
+    // Four bytes are copied whatever the length: a short number's extra bytes land past
+    // its end.
+    const ShortDigits& entry = short_digits[u];
+    std::memcpy(p, entry.digits, 4);
+    return p + entry.length;
 }
 /// value as printf's "%f".
 std::string format_fixed6(double value);

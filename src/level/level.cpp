@@ -6,38 +6,113 @@
 #include "map_level.h"
 #include "records.h"
 
+// The decoding loops are kept out of the reader that calls them: inlined into it, they
+// would share its registers with everything else it holds.
+#if defined(_MSC_VER)
+#define QUON_OUT_OF_LINE __declspec(noinline)
+#elif defined(__GNUC__)
+#define QUON_OUT_OF_LINE [[gnu::noinline]]
+#else
+#define QUON_OUT_OF_LINE
+#endif
+
 namespace quon {
 namespace {
 
-/// Names of the lumps that make up a level after its marker, in Doom, Hexen and the
-/// console formats.
-constexpr std::string_view level_lump_names[] = {
-    "THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES", "SEGS",  "SSECTORS", "NODES",  "SECTORS",
-    "REJECT", "BLOCKMAP", "BEHAVIOR", "SCRIPTS",  "LEAFS", "LIGHTS",   "MACROS",
+/// What an entry's name makes it, for finding levels and their lumps.
+enum class LumpRole : std::uint8_t {
+    other,
+    /// A lump only binary levels have (THINGS, LINEDEFS, ... SECTORS): inside a UDMF
+    /// level, an entry followed by one of them is the next level's marker.
+    binary,
+    /// Another lump of a Doom or Hexen-format level (REJECT, BLOCKMAP, BEHAVIOR, SCRIPTS).
+    shared,
+    /// A lump only the Doom 64 and PlayStation formats have.
+    console,
+    textmap,
+    endmap,
 };
-/// Lumps only the Doom 64 and PlayStation formats have.
-constexpr std::string_view console_lump_names[] = {"LEAFS", "LIGHTS", "MACROS"};
 
-/// Lumps that only binary levels have: inside a UDMF level, an entry followed by one of
-/// them is the next level's marker.
-constexpr std::string_view binary_lump_names[] = {
-    "THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES", "SEGS", "SSECTORS", "NODES", "SECTORS",
+struct RoleName {
+    std::string_view name;
+    LumpRole role;
 };
 
-bool has_any_name(const WadDirectory& wad, std::int32_t index,
-                  std::span<const std::string_view> names) {
-    return std::any_of(names.begin(), names.end(),
-                       [&](std::string_view name) { return entry_has_name(wad, index, name); });
+constexpr RoleName role_names[] = {
+    {"THINGS", LumpRole::binary},   {"LINEDEFS", LumpRole::binary}, {"SIDEDEFS", LumpRole::binary},
+    {"VERTEXES", LumpRole::binary}, {"SEGS", LumpRole::binary},     {"SSECTORS", LumpRole::binary},
+    {"NODES", LumpRole::binary},    {"SECTORS", LumpRole::binary},  {"REJECT", LumpRole::shared},
+    {"BLOCKMAP", LumpRole::shared}, {"BEHAVIOR", LumpRole::shared}, {"SCRIPTS", LumpRole::shared},
+    {"LEAFS", LumpRole::console},   {"LIGHTS", LumpRole::console},  {"MACROS", LumpRole::console},
+    {"TEXTMAP", LumpRole::textmap}, {"ENDMAP", LumpRole::endmap},
+};
+
+/// The names of role_names by their name words, hashed by a multiplication into slots
+/// that each hold at most one: a name is then told by one multiplication and one compare.
+class RoleTable {
+  public:
+    static constexpr int slot_bits = 6;
+
+    constexpr RoleTable() {
+        // The first multiplier (of a fixed sequence) under which no two names share a slot.
+        for (multiplier_ = 0x9E3779B97F4A7C15u;; multiplier_ += 0x2545F4914F6CDD1Eu) {
+            bool taken[std::size_t{1} << slot_bits] = {};
+            bool clash = false;
+            for (const RoleName& entry : role_names) {
+                bool& slot = taken[slot_of(name_word(entry.name))];
+                clash = clash || slot;
+                slot = true;
+            }
+            if (!clash) {
+                break;
+            }
+        }
+        for (const RoleName& entry : role_names) {
+            const std::uint64_t word = name_word(entry.name);
+            words_[slot_of(word)] = word;
+            roles_[slot_of(word)] = entry.role;
+        }
+    }
+
+    /// The role of the name of that name_word.
+    constexpr LumpRole role(std::uint64_t word) const {
+        const std::size_t slot = slot_of(word);
+        return words_[slot] == word ? roles_[slot] : LumpRole::other;
+    }
+
+  private:
+    constexpr std::size_t slot_of(std::uint64_t word) const {
+        return static_cast<std::size_t>((word * multiplier_) >> (64 - slot_bits));
+    }
+
+    std::uint64_t multiplier_ = 0;
+    // An empty slot holds the word 0 with the role other: the empty name has no role.
+    std::uint64_t words_[std::size_t{1} << slot_bits] = {};
+    LumpRole roles_[std::size_t{1} << slot_bits] = {};
+};
+
+constexpr RoleTable role_table;
+static_assert(role_table.role(name_word("THINGS")) == LumpRole::binary);
+static_assert(role_table.role(name_word("ENDMAP")) == LumpRole::endmap);
+static_assert(role_table.role(name_word("MAP01")) == LumpRole::other);
+
+LumpRole lump_role(const WadDirectory& wad, std::int32_t index) {
+    return role_table.role(wad.entry(index).name_word());
 }
 
-bool is_level_lump(const WadDirectory& wad, std::int32_t index) {
-    return has_any_name(wad, index, level_lump_names);
+/// A lump of a Doom, Hexen or console-format level after its marker.
+bool is_level_lump(LumpRole role) {
+    return role == LumpRole::binary || role == LumpRole::shared || role == LumpRole::console;
 }
 
 /// A lump of a level, in any format: never a level's marker.
-bool is_lump_of_a_level(const WadDirectory& wad, std::int32_t index) {
-    return is_level_lump(wad, index) || entry_has_name(wad, index, "TEXTMAP") ||
-           entry_has_name(wad, index, "ENDMAP");
+bool is_lump_of_a_level(LumpRole role) {
+    return role != LumpRole::other;
+}
+
+/// Whether an entry of the first role followed by one of the next is a level's marker.
+bool starts_level(LumpRole role, LumpRole next) {
+    return role == LumpRole::other && (next == LumpRole::textmap || is_level_lump(next));
 }
 
 /// Where a level's own lumps end, from the entry after its marker.
@@ -52,22 +127,26 @@ struct OwnLumps {
 /// A UDMF level runs from its TEXTMAP to its ENDMAP, unless another level's marker comes
 /// first; any other level runs while the names are level lump names.
 OwnLumps own_lumps(const WadDirectory& wad, std::int32_t first) {
-    if (first < wad.entry_count && entry_has_name(wad, first, "TEXTMAP")) {
+    if (first >= wad.entry_count) {
+        return {first, false};
+    }
+    if (lump_role(wad, first) == LumpRole::textmap) {
+        LumpRole role = first + 1 < wad.entry_count ? lump_role(wad, first + 1) : LumpRole::other;
         for (std::int32_t i = first + 1; i < wad.entry_count; ++i) {
-            if (entry_has_name(wad, i, "ENDMAP")) {
+            if (role == LumpRole::endmap) {
                 return {i + 1, false};
             }
-            const std::int32_t next = i + 1;
-            if (next < wad.entry_count && !is_lump_of_a_level(wad, i) &&
-                (entry_has_name(wad, next, "TEXTMAP") ||
-                 has_any_name(wad, next, binary_lump_names))) {
+            const LumpRole next = i + 1 < wad.entry_count ? lump_role(wad, i + 1) : LumpRole::other;
+            if (!is_lump_of_a_level(role) &&
+                (next == LumpRole::textmap || next == LumpRole::binary)) {
                 return {i, true};
             }
+            role = next;
         }
         return {wad.entry_count, true};
     }
     std::int32_t end = first;
-    while (end < wad.entry_count && is_level_lump(wad, end)) {
+    while (end < wad.entry_count && is_level_lump(lump_role(wad, end))) {
         ++end;
     }
     return {end, false};
@@ -154,6 +233,55 @@ std::span<const std::uint8_t> view(const LumpBytes& bytes) {
     return {bytes.data(), bytes.size()};
 }
 
+/// The whole records of the lump, by the directory's length (checked by check_lump).
+std::size_t lump_records(const WadDirectory& wad, LumpRef lump, std::size_t record_size) {
+    return static_cast<std::size_t>(wad.entry(lump.index).length()) / record_size;
+}
+
+/// Bytes of a piece of a lump that read_records reads at a time.
+constexpr std::size_t piece_bytes = 64 * 1024;
+
+/// Reads the lump's whole records and hands them to take(records, count, first) a piece
+/// at a time, in order. From a source that can seek, each piece is read into piece (a
+/// block kept for the level's lumps), so that no lump needs a block of its own; a stream's
+/// lump is read whole, as its read was planned. take returns the failure that ends the
+/// reading, if any.
+template <class Take>
+std::optional<Failure> read_records(WadDirectory& wad, LumpRef lump, std::size_t record_size,
+                                    LumpBytes& piece, const std::string& level_name, Take take) {
+    const DirEntry entry = wad.entry(lump.index);
+    const auto length = static_cast<std::size_t>(entry.length());
+    if (wad.handle->size() < 0) {
+        auto bytes = read_lump(wad, lump, level_name);
+        if (!bytes.ok()) {
+            return bytes.failure();
+        }
+        return take(bytes.value().data(), length / record_size, 0);
+    }
+    if (length == 0) {
+        return std::nullopt;
+    }
+    const std::size_t piece_records = std::max<std::size_t>(piece_bytes / record_size, 1);
+    const std::size_t room = std::min(length, piece_records * record_size);
+    if (piece.size() < room && !try_allocate(piece, piece_bytes)) {
+        return lump_allocation_failure(entry.length());
+    }
+    for (std::size_t at = 0; at < length;) {
+        // Whole records, but for any bytes after the last: they are read too, as a read of
+        // the whole lump reads them.
+        const std::size_t size = std::min(length - at, room);
+        if (wad.handle->read_at(entry.start() + static_cast<std::int64_t>(at), piece.data(),
+                                size) != size) {
+            return outside_file(lump.name, level_name);
+        }
+        if (auto failure = take(piece.data(), size / record_size, at / record_size)) {
+            return failure;
+        }
+        at += size;
+    }
+    return std::nullopt;
+}
+
 /// What sets Doom format and Hexen format apart, for the reader they share.
 struct DoomFormat {
     using Line = Linedef;
@@ -230,6 +358,105 @@ std::vector<LumpRead> lump_reads(const WadDirectory& wad, const LevelEntries& en
     return reads;
 }
 
+/// Sets each of the count sidedefs' marks, those of its sector (none for a sector the level
+/// lacks), and, with sectors, its sector (or -1).
+QUON_OUT_OF_LINE void set_side_sectors(const std::uint8_t* bytes, std::size_t count,
+                                       std::span<const std::uint8_t> marks,
+                                       std::uint8_t* side_marks, std::int32_t* sectors) {
+    const std::uint8_t* const sector_marks = marks.data();
+    const std::size_t sector_count = marks.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint16_t sector = Sidedef(bytes + i * Sidedef::size).sector();
+        side_marks[i] = sector < sector_count ? sector_marks[sector] : 0;
+    }
+    if (sectors != nullptr) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint16_t sector = Sidedef(bytes + i * Sidedef::size).sector();
+            sectors[i] = sector < sector_count ? sector : -1;
+        }
+    }
+}
+
+/// Adds the count linedefs at bytes, the level's from first on, to lines as they are
+/// drawn, or gives the message for the first that names a vertex the level lacks.
+/// side_marks are the marks of each side's sector.
+template <class Format>
+QUON_OUT_OF_LINE std::optional<Failure>
+append_lines(const std::uint8_t* bytes, std::size_t count, std::size_t first,
+             const std::uint8_t* vertex_bytes, std::int32_t vertex_count,
+             std::span<const std::uint8_t> side_marks, Game game, std::vector<MapLine>& lines,
+             const std::string& level_name) {
+    using Line = typename Format::Line;
+    const auto limit = static_cast<std::uint32_t>(vertex_count);
+    const std::uint8_t* const marks = side_marks.data();
+    const std::size_t side_count = side_marks.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const Line line(bytes + i * Line::size);
+        const std::uint16_t start = line.start_vertex();
+        const std::uint16_t end = line.end_vertex();
+        if (std::max(start, end) >= limit) {
+            return missing_vertex(static_cast<std::int64_t>(first + i),
+                                  start >= limit ? start : end, vertex_count, level_name);
+        }
+        const Vertex from(vertex_bytes + std::size_t{start} * Vertex::size);
+        const Vertex to(vertex_bytes + std::size_t{end} * Vertex::size);
+        const std::uint16_t side = line.front_side();
+        const std::uint8_t front_marks = side < side_count ? marks[side] : 0;
+        const bool secret =
+            (line.flags() & Linedef::secret) != 0 || (front_marks & sector_secret) != 0;
+        lines.push_back(MapLine{from.x(), from.y(), to.x(), to.y(), Format::blocks(line),
+                                secret ? LineKind::secret : Format::kind(game, line)});
+    }
+    return std::nullopt;
+}
+
+/// Adds the sides of the count linedefs at bytes, drawn as lines, to sides, as
+/// add_area_side does; side_sector gives each side's sector, or -1.
+template <class Line>
+QUON_OUT_OF_LINE void
+add_area_sides(const std::uint8_t* bytes, std::size_t count, const MapLine* lines,
+               std::span<const std::int32_t> side_sector, std::vector<AreaSide>& sides) {
+    const std::int32_t* const sectors = side_sector.data();
+    const std::size_t side_count = side_sector.size();
+    const auto sector_of = [&](std::uint16_t side) {
+        return side < side_count ? sectors[side] : -1;
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        const Line line(bytes + i * Line::size);
+        const std::int32_t front = sector_of(line.front_side());
+        const std::int32_t back = sector_of(line.back_side());
+        // A line with one sector on both sides bounds no area.
+        if (front == back) {
+            continue;
+        }
+        const MapLine& drawn = lines[i];
+        if (front >= 0) {
+            sides.push_back(
+                AreaSide{drawn.start_x, drawn.start_y, drawn.end_x, drawn.end_y, front});
+        }
+        if (back >= 0) {
+            sides.push_back(AreaSide{drawn.end_x, drawn.end_y, drawn.start_x, drawn.start_y, back});
+        }
+    }
+}
+
+/// Adds the things of the count at bytes that the game draws.
+template <class Format>
+QUON_OUT_OF_LINE void append_things(const std::uint8_t* bytes, std::size_t count,
+                                    const ThingIndex& game_things, std::vector<MapThing>& things) {
+    using Item = typename Format::Item;
+    // A copy of its own, held in registers: for all the compiler knows, the stores into
+    // things might change the one referred to.
+    const ThingIndex things_of_game = game_things;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Item thing(bytes + i * Item::size);
+        if (const ThingInfo* info = things_of_game.find(thing.type())) {
+            things.push_back(MapThing{thing.x(), thing.y(), thing.angle(), thing.type(),
+                                      Format::thing_presence(thing.flags()), info});
+        }
+    }
+}
+
 /// Reads a binary level, one lump at a time: each is turned into what the writer draws
 /// and released before the next, so memory stays near the largest lump.
 template <class Format>
@@ -259,9 +486,7 @@ Result<MapLevel> read_binary_level(WadDirectory& wad, const LevelEntries& entrie
     }
     const LumpBytes& vertex_bytes = vertex_lump.value();
     const std::int32_t vertex_count = record_count(vertex_bytes, Vertex::size);
-    const auto vertex = [&](std::uint16_t i) {
-        return Vertex(vertex_bytes.data() + std::size_t{i} * Vertex::size);
-    };
+    const VertexBounds bounds = vertex_bounds(view(vertex_bytes));
 
     std::optional<MapExtent> fit;
     if (lumps[blockmap].index >= 0) {
@@ -271,17 +496,12 @@ Result<MapLevel> read_binary_level(WadDirectory& wad, const LevelEntries& entrie
         }
         fit = blockmap_extent(view(header.value()));
     }
-    const bool blockmap_fit = fit.has_value();
-    const auto computed_fit = [&]() {
-        VertexBounds bounds;
-        for (std::int32_t i = 0; i < vertex_count; ++i) {
-            const Vertex v = vertex(static_cast<std::uint16_t>(i));
-            bounds.add(v.x(), v.y());
-        }
-        return vertex_extent(bounds, level_name);
-    };
+    // A BLOCKMAP whose area leaves lines out (a node builder writes such a one when it
+    // cuts a BLOCKMAP that grew too large) would put them off the page: the page is then
+    // fitted as for a level without one. Lines can only leave out what the vertexes do.
+    const bool check_lines = fit && !bounds.within(*fit);
     if (!fit) {
-        auto computed = computed_fit();
+        auto computed = vertex_extent(bounds, level_name);
         if (!computed.ok()) {
             return computed.failure();
         }
@@ -289,87 +509,83 @@ Result<MapLevel> read_binary_level(WadDirectory& wad, const LevelEntries& entrie
     }
     level.extent = *fit;
 
+    // The other lumps are read a piece at a time, through one block.
+    LumpBytes piece;
     std::vector<std::uint8_t>& marks = level.sector_marks;
-    {
-        auto sector_lump = read_lump(wad, lumps[sectors], level_name);
-        if (!sector_lump.ok()) {
-            return sector_lump.failure();
-        }
-        const LumpBytes& bytes = sector_lump.value();
-        if (auto failure = resize_records(
-                marks, static_cast<std::size_t>(record_count(bytes, Sector::size)))) {
-            return *failure;
-        }
-        for (std::size_t i = 0; i < marks.size(); ++i) {
-            const Sector sector(bytes.data() + i * Sector::size);
-            // Most sectors have no special, and only Hexen's floors hurt by their flat.
-            if (sector.special() == 0 && game != Game::hexen) {
-                marks[i] = 0;
-                continue;
-            }
-            const auto* flat = reinterpret_cast<const char*>(sector.floor_flat());
-            marks[i] = sector_mark(
-                game, Format::hexen_numbering, sector.special(),
-                std::string_view(flat,
-                                 static_cast<std::size_t>(std::find(flat, flat + 8, '\0') - flat)));
-        }
+    if (auto failure = resize_records(marks, lump_records(wad, lumps[sectors], Sector::size))) {
+        return *failure;
     }
-    // Each side's sector, or -1 for one the level lacks: it faces no secret sector.
+    if (auto failure = read_records(
+            wad, lumps[sectors], Sector::size, piece, level_name,
+            [&](const std::uint8_t* bytes, std::size_t count, std::size_t first) {
+                for (std::size_t i = 0; i < count; ++i) {
+                    const Sector sector(bytes + i * Sector::size);
+                    // Most sectors have no special, and only Hexen's floors hurt by their
+                    // flat.
+                    if (sector.special() == 0 && game != Game::hexen) {
+                        continue;
+                    }
+                    const auto* flat = reinterpret_cast<const char*>(sector.floor_flat());
+                    marks[first + i] = sector_mark(
+                        game, Format::hexen_numbering, sector.special(),
+                        std::string_view(flat, static_cast<std::size_t>(
+                                                   std::find(flat, flat + 8, '\0') - flat)));
+                }
+                return std::optional<Failure>();
+            })) {
+        return *failure;
+    }
+    // Each side's sector's marks and, for the areas, its sector.
+    std::vector<std::uint8_t> side_marks;
     std::vector<std::int32_t> side_sector;
     {
-        auto side_lump = read_lump(wad, lumps[sidedefs], level_name);
-        if (!side_lump.ok()) {
-            return side_lump.failure();
-        }
-        const LumpBytes& bytes = side_lump.value();
-        if (auto failure = resize_records(
-                side_sector, static_cast<std::size_t>(record_count(bytes, Sidedef::size)))) {
+        const std::size_t count = lump_records(wad, lumps[sidedefs], Sidedef::size);
+        if (auto failure = resize_records(side_marks, count)) {
             return *failure;
         }
-        for (std::size_t i = 0; i < side_sector.size(); ++i) {
-            const std::uint16_t sector = Sidedef(bytes.data() + i * Sidedef::size).sector();
-            side_sector[i] = sector < marks.size() ? sector : -1;
+        if (areas) {
+            if (auto failure = resize_records(side_sector, count)) {
+                return *failure;
+            }
+        }
+        if (auto failure =
+                read_records(wad, lumps[sidedefs], Sidedef::size, piece, level_name,
+                             [&](const std::uint8_t* bytes, std::size_t count, std::size_t first) {
+                                 set_side_sectors(bytes, count, marks, side_marks.data() + first,
+                                                  areas ? side_sector.data() + first : nullptr);
+                                 return std::optional<Failure>();
+                             })) {
+            return *failure;
         }
     }
-    const auto sector_of = [&](std::uint16_t side) -> std::int32_t {
-        return side < side_sector.size() ? side_sector[side] : -1;
-    };
     std::vector<AreaSide> area_sides;
     {
         using Line = typename Format::Line;
-        auto line_lump = read_lump(wad, lumps[linedefs], level_name);
-        if (!line_lump.ok()) {
-            return line_lump.failure();
-        }
-        const LumpBytes& bytes = line_lump.value();
-        const std::int32_t count = record_count(bytes, Line::size);
-        if (auto failure = resize_records(level.lines, static_cast<std::size_t>(count))) {
+        const std::size_t line_count = lump_records(wad, lumps[linedefs], Line::size);
+        if (auto failure = reserve_records(level.lines, line_count)) {
             return *failure;
         }
-        for (std::int32_t i = 0; i < count; ++i) {
-            const Line line(bytes.data() + static_cast<std::size_t>(i) * Line::size);
-            const std::uint16_t start = line.start_vertex();
-            const std::uint16_t end = line.end_vertex();
-            if (start >= vertex_count || end >= vertex_count) {
-                return missing_vertex(i, start >= vertex_count ? start : end, vertex_count,
-                                      level_name);
+        // A line gives at most two sides.
+        if (areas) {
+            if (auto failure = reserve_records(area_sides, 2 * line_count)) {
+                return *failure;
             }
-            const std::uint16_t flags = line.flags();
-            const std::uint16_t side = line.front_side();
-            MapLine& drawn = level.lines[static_cast<std::size_t>(i)];
-            drawn.start_x = vertex(start).x();
-            drawn.start_y = vertex(start).y();
-            drawn.end_x = vertex(end).x();
-            drawn.end_y = vertex(end).y();
-            drawn.blocking = Format::blocks(line);
-            const std::int32_t front = sector_of(side);
-            const bool secret =
-                (flags & Linedef::secret) != 0 ||
-                (front >= 0 && (marks[static_cast<std::size_t>(front)] & sector_secret) != 0);
-            drawn.kind = secret ? LineKind::secret : Format::kind(game, line);
-            if (areas) {
-                add_area_side(area_sides, drawn, front, sector_of(line.back_side()), marks.size());
-            }
+        }
+        if (auto failure =
+                read_records(wad, lumps[linedefs], Line::size, piece, level_name,
+                             [&](const std::uint8_t* bytes, std::size_t count, std::size_t first) {
+                                 if (auto failure = append_lines<Format>(
+                                         bytes, count, first, vertex_bytes.data(), vertex_count,
+                                         side_marks, game, level.lines, level_name)) {
+                                     return failure;
+                                 }
+                                 if (areas) {
+                                     add_area_sides<Line>(bytes, count, level.lines.data() + first,
+                                                          side_sector, area_sides);
+                                 }
+                                 return std::optional<Failure>();
+                             })) {
+            return *failure;
         }
     }
     if (areas) {
@@ -377,44 +593,25 @@ Result<MapLevel> read_binary_level(WadDirectory& wad, const LevelEntries& entrie
     } else {
         marks.clear();
     }
-    // A BLOCKMAP whose area leaves lines out (a node builder writes such a one when it
-    // cuts a BLOCKMAP that grew too large) would put them off the page: the page is then
-    // fitted as for a level without one.
-    if (blockmap_fit && !holds_lines(level.extent, level.lines)) {
-        auto computed = computed_fit();
-        if (!computed.ok()) {
-            return computed.failure();
-        }
-        level.extent = computed.value();
+    if (check_lines && !holds_lines(level.extent, level.lines)) {
+        level.extent = bounds.extent(); // the lines' vertexes are among the bounds
     }
     {
         using Item = typename Format::Item;
-        auto thing_lump = read_lump(wad, lumps[things], level_name);
-        if (!thing_lump.ok()) {
-            return thing_lump.failure();
-        }
-        const LumpBytes& bytes = thing_lump.value();
-        const std::int32_t count = record_count(bytes, Item::size);
-        if (auto failure = resize_records(level.things, static_cast<std::size_t>(count))) {
+        if (auto failure =
+                reserve_records(level.things, lump_records(wad, lumps[things], Item::size))) {
             return *failure;
         }
         // Only the things of the game's table are kept.
-        std::size_t kept = 0;
-        for (std::int32_t i = 0; i < count; ++i) {
-            const Item thing(bytes.data() + static_cast<std::size_t>(i) * Item::size);
-            const ThingInfo* info = find_thing(game, thing.type());
-            if (info == nullptr) {
-                continue;
-            }
-            MapThing& drawn = level.things[kept++];
-            drawn.x = thing.x();
-            drawn.y = thing.y();
-            drawn.angle = thing.angle();
-            drawn.type = thing.type();
-            drawn.presence = Format::thing_presence(thing.flags());
-            drawn.info = info;
+        const ThingIndex& things_of_game = thing_index(game);
+        if (auto failure =
+                read_records(wad, lumps[things], Item::size, piece, level_name,
+                             [&](const std::uint8_t* bytes, std::size_t count, std::size_t) {
+                                 append_things<Format>(bytes, count, things_of_game, level.things);
+                                 return std::optional<Failure>();
+                             })) {
+            return *failure;
         }
-        level.things.resize(kept);
     }
     return level;
 }
@@ -450,8 +647,9 @@ Result<MapLevel> read_udmf_level(WadDirectory& wad, const LevelEntries& entries,
 } // namespace
 
 std::int32_t LevelEntries::find(const WadDirectory& wad, std::string_view name) const {
+    const LumpName wanted(name);
     for (std::int32_t i = first; i < end; ++i) {
-        if (entry_has_name(wad, i, name)) {
+        if (wad.entry(i).has_name(wanted)) {
             return i;
         }
     }
@@ -460,20 +658,30 @@ std::int32_t LevelEntries::find(const WadDirectory& wad, std::string_view name) 
 
 bool is_level_marker(const WadDirectory& wad, std::int32_t index) {
     const std::int32_t next = index + 1;
-    return index >= 0 && next < wad.entry_count && !is_lump_of_a_level(wad, index) &&
-           (entry_has_name(wad, next, "TEXTMAP") || is_level_lump(wad, next));
+    return index >= 0 && next < wad.entry_count &&
+           starts_level(lump_role(wad, index), lump_role(wad, next));
 }
 
 std::vector<std::int32_t> level_markers(const WadDirectory& wad) {
     std::vector<std::int32_t> markers;
+    if (wad.entry_count == 0) {
+        return markers;
+    }
+    // Each entry's role is found once: as the next entry's, then as its own.
+    LumpRole role = lump_role(wad, 0);
     std::int32_t i = 0;
-    while (i < wad.entry_count) {
-        if (!is_level_marker(wad, i)) {
+    while (i + 1 < wad.entry_count) {
+        const LumpRole next = lump_role(wad, i + 1);
+        if (!starts_level(role, next)) {
+            role = next;
             ++i;
             continue;
         }
         markers.push_back(i);
         i = std::max(own_lumps(wad, i + 1).end, i + 1);
+        if (i < wad.entry_count) {
+            role = lump_role(wad, i);
+        }
     }
     return markers;
 }
@@ -485,7 +693,7 @@ Result<LevelEntries> level_entries(const WadDirectory& wad, std::int32_t marker,
     entries.first = marker + 1;
     const OwnLumps own = own_lumps(wad, entries.first);
     entries.end = own.end;
-    if (entries.first < wad.entry_count && entry_has_name(wad, entries.first, "TEXTMAP")) {
+    if (entries.first < wad.entry_count && lump_role(wad, entries.first) == LumpRole::textmap) {
         if (own.no_endmap) {
             return no_lump("ENDMAP", level_name);
         }
@@ -496,8 +704,8 @@ Result<LevelEntries> level_entries(const WadDirectory& wad, std::int32_t marker,
         return Failure{"Error: " + printable(level_name) +
                        " is not a level: no level lumps follow it.\n"};
     }
-    for (std::string_view name : console_lump_names) {
-        if (entries.find(wad, name) >= 0) {
+    for (std::int32_t i = entries.first; i < entries.end; ++i) {
+        if (lump_role(wad, i) == LumpRole::console) {
             return Failure{"Error: Level " + printable(level_name) +
                            " is in the Doom 64 or PlayStation format, which quon does not "
                            "draw.\n"};
@@ -519,7 +727,7 @@ std::optional<PlannedRead> gameinfo_read(const WadDirectory& wad) {
 
 std::int32_t find_level(const WadDirectory& wad, const std::string& level_name) {
     const std::int32_t marker = find_lump(wad, level_name, 0);
-    return marker < 0 || is_lump_of_a_level(wad, marker) ? -1 : marker;
+    return marker < 0 || is_lump_of_a_level(lump_role(wad, marker)) ? -1 : marker;
 }
 
 void plan_level_reads(WadDirectory& wad, std::span<const std::int32_t> markers,
@@ -598,22 +806,6 @@ std::uint8_t sector_mark(Game game, bool hexen_numbering, std::int64_t special,
                                      (mark.secret ? sector_secret : 0));
 }
 
-void add_area_side(std::vector<AreaSide>& sides, const MapLine& line, std::int64_t front,
-                   std::int64_t back, std::size_t sector_count) {
-    const auto known = [&](std::int64_t sector) {
-        return sector >= 0 && sector < static_cast<std::int64_t>(sector_count);
-    };
-    // A line with one sector on both sides bounds no area.
-    if (known(front) && front != back) {
-        sides.push_back(AreaSide{line.start_x, line.start_y, line.end_x, line.end_y,
-                                 static_cast<std::int32_t>(front)});
-    }
-    if (known(back) && back != front) {
-        sides.push_back(AreaSide{line.end_x, line.end_y, line.start_x, line.start_y,
-                                 static_cast<std::int32_t>(back)});
-    }
-}
-
 std::optional<Game> iwad_game(const WadDirectory& wad) {
     if (!wad.iwad) {
         return std::nullopt;
@@ -649,6 +841,54 @@ std::optional<MapExtent> blockmap_extent(std::span<const std::uint8_t> blockmap)
         return std::nullopt;
     }
     return MapExtent{header.origin_x(), header.origin_y(), header.columns(), header.rows()};
+}
+
+VertexBounds vertex_bounds(std::span<const std::uint8_t> vertexes) {
+    // The lump read as 16-bit values, x and y by turns: lane j of a block of eight takes
+    // value j, so even lanes gather x and odd ones y.
+    constexpr std::size_t lanes = 8;
+    const std::size_t values = vertexes.size() / 4 * 2; // whole records only
+    if (values < 2) {
+        return {};
+    }
+    std::int16_t low[lanes];
+    std::int16_t high[lanes];
+    for (std::size_t j = 0; j < lanes; ++j) {
+        low[j] = high[j] = read_i16(vertexes.data() + 2 * (j % 2));
+    }
+    std::size_t i = 0;
+    for (; i + lanes <= values; i += lanes) {
+        for (std::size_t j = 0; j < lanes; ++j) {
+            const std::int16_t value = read_i16(vertexes.data() + 2 * (i + j));
+            low[j] = std::min(low[j], value);
+            high[j] = std::max(high[j], value);
+        }
+    }
+    for (; i < values; ++i) {
+        const std::int16_t value = read_i16(vertexes.data() + 2 * i);
+        low[i % 2] = std::min(low[i % 2], value);
+        high[i % 2] = std::max(high[i % 2], value);
+    }
+    for (std::size_t j = 2; j < lanes; ++j) {
+        low[j % 2] = std::min(low[j % 2], low[j]);
+        high[j % 2] = std::max(high[j % 2], high[j]);
+    }
+    return VertexBounds(low[0], low[1], high[0], high[1]);
+}
+
+bool VertexBounds::within(const MapExtent& extent) const {
+    // As holds_lines: a coordinate lies outside when its distance from the area's corner,
+    // taken unsigned, is past the area's side.
+    const auto width = static_cast<std::uint32_t>(extent.columns * block_size);
+    const auto height = static_cast<std::uint32_t>(extent.rows * block_size);
+    const auto from_x = [&](std::int32_t x) {
+        return static_cast<std::uint32_t>(x - extent.origin_x);
+    };
+    const auto from_y = [&](std::int32_t y) {
+        return static_cast<std::uint32_t>(y - extent.origin_y);
+    };
+    return !any_ || (from_x(min_x_) <= width && from_x(max_x_) <= width &&
+                     from_y(min_y_) <= height && from_y(max_y_) <= height);
 }
 
 bool holds_lines(const MapExtent& extent, std::span<const MapLine> lines) {

@@ -145,6 +145,10 @@ inline constexpr std::int32_t no_level_owner = -1;
 /// Smallest and largest vertex coordinates, for a page fit without a BLOCKMAP.
 class VertexBounds {
   public:
+    VertexBounds() = default;
+    /// Bounds of at least one point.
+    VertexBounds(std::int32_t min_x, std::int32_t min_y, std::int32_t max_x, std::int32_t max_y)
+        : any_(true), min_x_(min_x), min_y_(min_y), max_x_(max_x), max_y_(max_y) {}
     void add(std::int32_t x, std::int32_t y) {
         if (!any_) {
             min_x_ = max_x_ = x;
@@ -164,6 +168,10 @@ class VertexBounds {
         return MapExtent{min_x_, min_y_, ((max_x_ - min_x_) >> 7) + 1,
                          ((max_y_ - min_y_) >> 7) + 1};
     }
+    /// Whether every point lies within the extent's area, as holds_lines tests a line's
+    /// ends: then so does every line between them.
+    bool within(const MapExtent& extent) const;
+    bool operator==(const VertexBounds&) const = default;
 
   private:
     bool any_ = false;
@@ -172,6 +180,9 @@ class VertexBounds {
     std::int32_t max_x_ = 0;
     std::int32_t max_y_ = 0;
 };
+
+/// The bounds of a VERTEXES lump's records, in one pass the compiler vectorises.
+VertexBounds vertex_bounds(std::span<const std::uint8_t> vertexes);
 
 /// The extent a BLOCKMAP header gives, when the lump holds one with an area.
 std::optional<MapExtent> blockmap_extent(std::span<const std::uint8_t> blockmap);
@@ -198,14 +209,39 @@ std::uint8_t sector_mark(Game game, bool hexen_numbering, std::int64_t special,
 
 /// The loops of the sectors' areas from the lines' sides: sides facing a sector the level
 /// lacks are left out.
-void add_area_side(std::vector<AreaSide>& sides, const MapLine& line, std::int64_t front,
-                   std::int64_t back, std::size_t sector_count);
+inline void add_area_side(std::vector<AreaSide>& sides, const MapLine& line, std::int64_t front,
+                          std::int64_t back, std::size_t sector_count) {
+    const auto known = [&](std::int64_t sector) {
+        return sector >= 0 && sector < static_cast<std::int64_t>(sector_count);
+    };
+    // A line with one sector on both sides bounds no area.
+    if (known(front) && front != back) {
+        sides.push_back(AreaSide{line.start_x, line.start_y, line.end_x, line.end_y,
+                                 static_cast<std::int32_t>(front)});
+    }
+    if (known(back) && back != front) {
+        sides.push_back(AreaSide{line.end_x, line.end_y, line.start_x, line.start_y,
+                                 static_cast<std::int32_t>(back)});
+    }
+}
 
 /// Resizes the records, or gives the allocation message with the bytes they need.
 template <class T>
 std::optional<Failure> resize_records(std::vector<T>& records, std::size_t count) {
     try {
         records.resize(count);
+    } catch (const std::bad_alloc&) {
+        return lump_allocation_failure(static_cast<std::int64_t>(count * sizeof(T)));
+    }
+    return std::nullopt;
+}
+
+/// Reserves room for the records, or gives the allocation message with the bytes they
+/// need: they are then added without first being cleared.
+template <class T>
+std::optional<Failure> reserve_records(std::vector<T>& records, std::size_t count) {
+    try {
+        records.reserve(count);
     } catch (const std::bad_alloc&) {
         return lump_allocation_failure(static_cast<std::int64_t>(count * sizeof(T)));
     }

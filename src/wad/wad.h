@@ -28,6 +28,52 @@ inline std::int32_t read_i32(const std::uint8_t* p) {
         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
     return static_cast<std::int32_t>(u);
 }
+inline std::uint64_t read_u64(const std::uint8_t* p) {
+    // Written out, so that the compiler makes it one load.
+    return static_cast<std::uint64_t>(p[0]) | (static_cast<std::uint64_t>(p[1]) << 8) |
+           (static_cast<std::uint64_t>(p[2]) << 16) | (static_cast<std::uint64_t>(p[3]) << 24) |
+           (static_cast<std::uint64_t>(p[4]) << 32) | (static_cast<std::uint64_t>(p[5]) << 40) |
+           (static_cast<std::uint64_t>(p[6]) << 48) | (static_cast<std::uint64_t>(p[7]) << 56);
+}
+
+/// A lump name as one word, so that names compare eight bytes at a time: its bytes up to
+/// the first NUL (at most eight), the first in the lowest byte, zero past them.
+constexpr std::uint64_t name_word(std::string_view name) {
+    std::uint64_t word = 0;
+    for (std::size_t k = 0; k < 8 && k < name.size() && name[k] != '\0'; ++k) {
+        word |= std::uint64_t{static_cast<unsigned char>(name[k])} << (8 * k);
+    }
+    return word;
+}
+
+/// The eight name bytes of a directory entry, read as one word, cleared from their first
+/// NUL on: the name_word of the entry's name.
+inline std::uint64_t trimmed_name_word(std::uint64_t bytes) {
+    // The lowest byte that is zero sets its top bit here (higher ones may be wrong, and
+    // are cleared anyway).
+    const std::uint64_t zeros = (bytes - 0x0101010101010101u) & ~bytes & 0x8080808080808080u;
+    const std::uint64_t first = zeros & (0 - zeros);
+    return bytes & ((first >> 7) - 1);
+}
+
+/// A name looked for in the directory, compared with an entry's eight name bytes in one
+/// masked test: its bytes, and the NUL after them when it has fewer than eight.
+class LumpName {
+  public:
+    constexpr explicit LumpName(std::string_view name) : word_(name_word(name)) {
+        std::size_t length = 0;
+        while (length < 8 && length < name.size() && name[length] != '\0') {
+            ++length;
+        }
+        mask_ = length >= 7 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * length + 8)) - 1;
+    }
+    /// Whether the eight name bytes at p hold this name.
+    bool matches(const std::uint8_t* p) const { return (read_u64(p) & mask_) == word_; }
+
+  private:
+    std::uint64_t word_;
+    std::uint64_t mask_ = 0;
+};
 
 /// A lump's bytes in one block. Not cleared first: the read that fills it is checked.
 class LumpBytes {
@@ -160,6 +206,9 @@ class DirEntry {
     std::int32_t length() const { return read_i32(p_ + 4); }
     /// The name's bytes up to the first NUL, at most eight.
     std::string name() const;
+    /// The name as name_word gives it.
+    std::uint64_t name_word() const { return trimmed_name_word(read_u64(p_ + 8)); }
+    bool has_name(const LumpName& name) const { return name.matches(p_ + 8); }
 
   private:
     const std::uint8_t* p_;
@@ -193,7 +242,9 @@ Result<WadDirectory> read_wad(std::unique_ptr<WadSource> source, const std::stri
 std::int32_t find_lump(const WadDirectory& wad, std::string_view name, std::int32_t start);
 
 /// Whether the entry's name matches over at most eight characters, case-sensitive.
-bool entry_has_name(const WadDirectory& wad, std::int32_t index, std::string_view name);
+inline bool entry_has_name(const WadDirectory& wad, std::int32_t index, std::string_view name) {
+    return wad.entry(index).has_name(LumpName(name));
+}
 
 /// Writes one "Item=..." line per directory entry.
 void list_directory(const WadDirectory& wad, OutputSink& out);

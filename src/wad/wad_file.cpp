@@ -25,14 +25,18 @@ class FileSource final : public WadSource {
             return 0;
         }
         errno = 0;
-        if (std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0) {
+        // A lump read in pieces is read on from where the last piece ended, without a seek.
+        if (offset != position_ && std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0) {
             error_ = errno != 0 ? errno : EIO;
+            position_ = -1;
             return 0;
         }
         const std::size_t got = std::fread(dest, 1, size, file_);
+        position_ = offset + static_cast<std::int64_t>(got);
         if (got < size && std::ferror(file_)) {
             error_ = errno != 0 ? errno : EIO;
             std::clearerr(file_);
+            position_ = -1;
         }
         return got;
     }
@@ -41,6 +45,8 @@ class FileSource final : public WadSource {
   private:
     std::FILE* file_;
     std::int64_t size_;
+    /// Where the file stands, or -1 when not known.
+    std::int64_t position_ = -1;
 };
 
 /// Unit of memory for what arrives from a stream: small beside the lumps, so that bytes
@@ -524,24 +530,10 @@ Result<WadDirectory> read_wad(std::unique_ptr<WadSource> opened, const std::stri
     return wad;
 }
 
-bool entry_has_name(const WadDirectory& wad, std::int32_t index, std::string_view name) {
-    const std::uint8_t* entry_name =
-        wad.entries.data() + static_cast<std::size_t>(index) * DirEntry::size + 8;
-    for (std::size_t k = 0; k < 8; ++k) {
-        const char wanted = k < name.size() ? name[k] : '\0';
-        if (static_cast<char>(entry_name[k]) != wanted) {
-            return false;
-        }
-        if (wanted == '\0') {
-            return true;
-        }
-    }
-    return true;
-}
-
 std::int32_t find_lump(const WadDirectory& wad, std::string_view name, std::int32_t start) {
+    const LumpName wanted(name);
     for (std::int32_t i = std::max<std::int32_t>(start, 0); i < wad.entry_count; ++i) {
-        if (entry_has_name(wad, i, name)) {
+        if (wad.entry(i).has_name(wanted)) {
             return i;
         }
     }

@@ -1,7 +1,9 @@
 // The three level formats: what each reads, and that they agree on what they share.
 
 #include <gtest/gtest.h>
+#include <random>
 
+#include "level/map_level.h"
 #include "level_formats.h"
 #include "support/test_wad.h"
 
@@ -189,6 +191,49 @@ TEST(LevelFormats, OneWadMixesFormatsAndEachLevelIsReadInItsOwn) {
         const auto result = run_on(bytes, {"/L", level, "/S1"});
         ASSERT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(drawn_lines(result.out), "64 0 0 0 0.284444 0 l\n(SM) 1 2 a\n");
+    }
+}
+
+} // namespace
+} // namespace quon
+
+namespace quon {
+namespace {
+
+TEST(VertexBounds, OnePassOverTheLumpGivesWhatAddingEachVertexGives) {
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> coordinate(-32768, 32767);
+    // Counts around the pass's blocks of four vertexes, and bytes after the last whole
+    // record, which are no vertex.
+    for (const std::size_t count : {0, 1, 2, 3, 4, 5, 7, 8, 9, 33, 1001}) {
+        for (const std::size_t extra : {0, 3}) {
+            SCOPED_TRACE(std::to_string(count) + " vertexes and " + std::to_string(extra));
+            Bytes lump;
+            VertexBounds added;
+            for (std::size_t i = 0; i < count; ++i) {
+                // The extremes of the format now and then, in either coordinate.
+                const int x = i % 7 == 3 ? -32768 : coordinate(random);
+                const int y = i % 5 == 4 ? 32767 : coordinate(random);
+                build::put_u16(lump, x);
+                build::put_u16(lump, y);
+                added.add(x, y);
+            }
+            lump.insert(lump.end(), extra, 0x80);
+            const VertexBounds bounds = vertex_bounds(lump);
+            EXPECT_EQ(bounds, added);
+            // Within an area exactly when each vertex is, as a line from it to itself.
+            for (const MapExtent extent :
+                 {added.any() ? added.extent() : MapExtent{}, MapExtent{-32768, -32768, 512, 512},
+                  MapExtent{-1000, -1000, 16, 16}, MapExtent{0, 0, 1, 1}}) {
+                std::vector<MapLine> points;
+                for (std::size_t at = 0; at + 4 <= lump.size(); at += 4) {
+                    const std::int16_t x = read_i16(lump.data() + at);
+                    const std::int16_t y = read_i16(lump.data() + at + 2);
+                    points.push_back(MapLine{x, y, x, y});
+                }
+                EXPECT_EQ(bounds.within(extent), holds_lines(extent, points));
+            }
+        }
     }
 }
 

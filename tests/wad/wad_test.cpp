@@ -426,3 +426,231 @@ TEST(Stream, FalseCountsAndLengthsAreCaughtWhileReading) {
 
 } // namespace
 } // namespace quon
+
+namespace quon {
+namespace {
+
+/// The WAD with the eight name bytes of the entry at index replaced.
+Bytes with_name_bytes(Bytes bytes, std::int32_t index, std::string_view name) {
+    const std::int32_t directory = read_i32(bytes.data() + 8);
+    std::copy(name.begin(), name.begin() + 8, bytes.begin() + directory + 16 * index + 8);
+    return bytes;
+}
+
+TEST(FindLump, ANameIsItsBytesUpToTheFirstNul) {
+    using namespace std::string_view_literals;
+    Bytes bytes = build::WadBuilder()
+                      .lump("A", {})
+                      .lump("B", {})
+                      .lump("C", {})
+                      .lump("D", {})
+                      .lump("E", {})
+                      .build();
+    bytes = with_name_bytes(bytes, 0, "THINGS\0\xFF"sv);
+    bytes = with_name_bytes(bytes, 1, "THINGSXY"sv);
+    bytes = with_name_bytes(bytes, 2, "\0ABCDEFG"sv);
+    bytes = with_name_bytes(bytes, 3, "things\0\0"sv);
+    bytes = with_name_bytes(bytes, 4, "THINGSX\0"sv);
+    auto opened = open_bytes(bytes);
+    ASSERT_TRUE(opened.ok());
+    const WadDirectory& wad = opened.value();
+    struct Case {
+        std::string_view name;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {"THINGS", 0}, {"THINGSXY", 1},    {"THINGSXYZ", 1}, {"THINGSX", 4},  {"", 2},
+        {"things", 3}, {"THINGS\0Z"sv, 0}, {"THING", -1},    {"ABCDEFG", -1}, {"THINGSY", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name));
+        EXPECT_EQ(find_lump(wad, c.name, 0), c.expected);
+        if (c.expected >= 0) {
+            EXPECT_TRUE(entry_has_name(wad, c.expected, c.name));
+        }
+    }
+}
+
+TEST(ReadLevel, LumpNamesWithBytesAfterTheirNulAreTheLevelsLumps) {
+    // Each name of the level with bytes after its NUL, as some tools leave them: the level
+    // is found and drawn as without.
+    const build::Level level = basic_level();
+    const Bytes clean = build::WadBuilder().lump("PLAYPAL", {1}).level("MAP01", level).build();
+    Bytes dirty = clean;
+    const std::int32_t count = read_i32(clean.data() + 4);
+    for (std::int32_t i = 0; i < count; ++i) {
+        std::string name = DirEntry(clean.data() + read_i32(clean.data() + 8) + 16 * i).name();
+        if (name.size() < 7) {
+            name.resize(8, '\0');
+            name[7] = 'Z';
+            dirty = with_name_bytes(dirty, i, name);
+        }
+    }
+    ASSERT_NE(dirty, clean);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"/ALL", "/S3"}, {"/L", "MAP01", "/S1", "/MUL"}}) {
+        SCOPED_TRACE(args.front());
+        const auto expected = run_on(clean, args);
+        const auto drawn = run_on(dirty, args);
+        EXPECT_EQ(expected.status, 0);
+        EXPECT_EQ(drawn.err, expected.err);
+        EXPECT_EQ(drawn.out, expected.out);
+    }
+}
+
+TEST(ReadLevel, TheBlockmapFitsThePageUnlessALineLeavesItsArea) {
+    // The BLOCKMAP's area runs from (-64, -64) over 3 x 2 blocks, its far edges included;
+    // a page fitted to the vertexes instead has its origin at their smallest corner.
+    struct Case {
+        const char* what;
+        std::vector<build::VertexRec> vertexes;
+        std::vector<build::LinedefRec> lines;
+        std::string origin;
+    };
+    const Case cases[] = {
+        {"every vertex within", {{0, 0}, {320, 192}}, {{0, 1}}, "64 64"},
+        {"outside, a vertex no line has", {{0, 0}, {320, 192}, {-100, 300}}, {{0, 1}}, "64 64"},
+        {"a line's end just past the far edge", {{0, 0}, {321, 192}}, {{0, 1}}, "0 0"},
+        {"a line's end outside, fitted to every vertex",
+         {{0, 0}, {320, 192}, {-100, 50}, {30, -7}},
+         {{0, 1}, {1, 2}},
+         "100 7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        build::Level level = basic_level();
+        level.vertexes = build::vertexes(c.vertexes);
+        level.linedefs = build::linedefs(c.lines);
+        level.blockmap = build::blockmap({-64, -64, 3, 2});
+        const auto result = run_on(wad_with_level(level), {});
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(origin_line(result.out), c.origin);
+    }
+}
+
+} // namespace
+} // namespace quon
+
+namespace quon {
+namespace {
+
+/// A file whose bytes from lost to kept cannot be read, as on a failing disk: a read that
+/// reaches them comes up short.
+class DamagedSource final : public WadSource {
+  public:
+    DamagedSource(Bytes bytes, std::int64_t lost, std::int64_t kept)
+        : bytes_(std::move(bytes)), lost_(lost), kept_(kept) {}
+    std::size_t read_at(std::int64_t offset, std::uint8_t* dest, std::size_t size) override {
+        std::int64_t end = std::min(offset + static_cast<std::int64_t>(size), this->size());
+        if (offset < kept_) {
+            end = std::min(end, lost_);
+        }
+        if (end <= offset) {
+            return 0;
+        }
+        std::copy(bytes_.begin() + offset, bytes_.begin() + end, dest);
+        return static_cast<std::size_t>(end - offset);
+    }
+    std::int64_t size() const override { return static_cast<std::int64_t>(bytes_.size()); }
+
+  private:
+    Bytes bytes_;
+    std::int64_t lost_;
+    std::int64_t kept_;
+};
+
+/// Every line and thing of the level, one a line.
+std::string level_text(const MapLevel& level) {
+    std::string text;
+    for (const MapLine& line : level.lines) {
+        text += std::to_string(line.start_x) + " " + std::to_string(line.start_y) + " " +
+                std::to_string(line.end_x) + " " + std::to_string(line.end_y) + " " +
+                std::to_string(line.blocking) + " " + std::to_string(static_cast<int>(line.kind)) +
+                "\n";
+    }
+    for (const MapThing& thing : level.things) {
+        text += std::to_string(thing.x) + " " + std::to_string(thing.y) + " " +
+                std::to_string(thing.angle) + " " + std::to_string(thing.type) + " " +
+                std::to_string(thing.presence) + " " + std::string(thing.info->tag) + "\n";
+    }
+    return text;
+}
+
+TEST(ReadLevel, LumpsLargerThanAPieceReadAsFromAStream) {
+    // Many more lines, sides and things than a piece of the reader's holds, each unlike its
+    // neighbours, with bytes after the last whole record; the lines' front sides face
+    // sectors of which every seventh is secret.
+    constexpr int count = 12000;
+    std::vector<build::VertexRec> vertexes;
+    std::vector<build::LinedefRec> lines;
+    std::vector<build::SidedefRec> sides;
+    std::vector<build::ThingRec> things;
+    std::vector<build::SectorRec> sectors;
+    for (int i = 0; i < 50; ++i) {
+        sectors.push_back({i % 7 == 0 ? 9 : 0});
+    }
+    constexpr int types[] = {3001, 1, 2015, 9};
+    for (int i = 0; i < count; ++i) {
+        vertexes.push_back({i % 300 * 8 - 1000, i / 300 * 8 - 3});
+        lines.push_back({i, (i * 7 + 1) % count, i % 3 == 0 ? 0x0001 : 0, (i * 5) % count});
+        sides.push_back({i % 53});
+        things.push_back({i % 211 - 100, i / 211, i % 8 * 45, types[i % 4], i % 32});
+    }
+    build::Level level = basic_level();
+    level.vertexes = build::vertexes(vertexes);
+    level.linedefs = build::linedefs(lines);
+    level.linedefs.resize(level.linedefs.size() + 5, 0xFF);
+    level.sidedefs = build::sidedefs(sides);
+    level.sectors = build::sectors(sectors);
+    level.things = build::things(things);
+    level.things.resize(level.things.size() + 9, 0xFF);
+    const Bytes bytes = wad_with_level(level);
+
+    const auto read_from = [](std::unique_ptr<WadSource> source) -> Result<MapLevel> {
+        auto wad = read_wad(std::move(source), "maps.wad", "MAPS.WAD");
+        if (!wad.ok()) {
+            return wad.failure();
+        }
+        return read_level(wad.value(), "E1M1");
+    };
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+    std::rewind(file);
+    const auto streamed = read_from(make_stream_source(file, true));
+    ASSERT_TRUE(streamed.ok()) << streamed.failure().message;
+    const auto held = read_from(std::make_unique<MemorySource>(bytes));
+    ASSERT_TRUE(held.ok()) << held.failure().message;
+    EXPECT_EQ(held.value().lines.size(), std::size_t{count});
+    EXPECT_EQ(held.value().things.size(), std::size_t{count});
+    EXPECT_EQ(level_text(held.value()), level_text(streamed.value()));
+    const MapLine& last = held.value().lines.back();
+    EXPECT_EQ(last.end_x, -1000 + (((count - 1) * 7 + 1) % count) % 300 * 8);
+    EXPECT_EQ(last.kind,
+              ((count - 1) * 5 % count) % 53 % 7 == 0 ? LineKind::secret : LineKind::plain);
+
+    // A vertex missing from a line far into the lump, and bytes that cannot be read in a
+    // later piece.
+    build::Level missing = level;
+    missing.linedefs[9000 * 14 + 2] = count & 0xFF;
+    missing.linedefs[9000 * 14 + 3] = count >> 8;
+    const auto unread = read_from(std::make_unique<MemorySource>(wad_with_level(missing)));
+    ASSERT_FALSE(unread.ok());
+    EXPECT_EQ(unread.failure().message, "Error: Linedef 9000 of level E1M1 names vertex 12000, "
+                                        "but the level has 12000.\n");
+    std::int64_t sides_end = -1;
+    for (std::int32_t i = 0; i < read_i32(bytes.data() + 4); ++i) {
+        const DirEntry entry(bytes.data() + read_i32(bytes.data() + 8) + 16 * i);
+        if (entry.name() == "SIDEDEFS") {
+            sides_end = entry.start() + entry.length();
+        }
+    }
+    const auto cut =
+        read_from(std::make_unique<DamagedSource>(bytes, sides_end - 100000, sides_end));
+    ASSERT_FALSE(cut.ok());
+    EXPECT_EQ(cut.failure().message,
+              "Error: The SIDEDEFS lump of level E1M1 lies outside the file.\n");
+}
+
+} // namespace
+} // namespace quon
