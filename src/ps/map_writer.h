@@ -49,6 +49,10 @@ bool needs_latin1(std::string_view text);
 /// Latin-1 bytes, every other character, and every byte that is not valid UTF-8, as "?".
 std::string latin1_text(std::string_view text);
 
+/// Latin-1 bytes as a PostScript string: "(", ")" and "\\" escaped, bytes past ASCII as
+/// octal escapes so that the document stays 7-bit.
+std::string latin1_string(std::string_view latin1);
+
 /// Text for a pdfmark: a PostScript string when it is ASCII, else a UTF-16BE hex string
 /// with its byte order mark, controls and bytes that are not valid UTF-8 as "?".
 std::string pdf_text_string(std::string_view text);
