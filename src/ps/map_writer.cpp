@@ -250,26 +250,15 @@ void write_header(const MapOptions& options, Game game, OutputSink& out) {
     write_header_comments(options, game, out);
 }
 
-/// The page's set-up: the map's corner placed, turned, scaled and moved to its origin. On
-/// a named paper the fitted area is centred in the printable area; without one it sits
-/// in the lower-left corner of US Letter's, as it always has.
-void write_page_setup(MapExtent extent, PageFit fit, const std::optional<Paper>& paper,
-                      OutputSink& out) {
+/// The page's set-up: the map's corner placed, turned, scaled and moved to its origin, in the
+/// lower-left corner of US Letter's printable area, as it always has been.
+void write_page_setup(MapExtent extent, PageFit fit, OutputSink& out) {
     out.put("currentscreen 3 1 roll pop pop 120 45 3 -1 roll setscreen\n"
             "newpath\n"
             "1 setlinecap\n");
-    double left = margin;
-    double top = letter_height - margin;
-    double bottom = margin;
-    if (paper) {
-        const double map_width = static_cast<double>(extent.columns) * block_size * fit.scale;
-        const double map_height = static_cast<double>(extent.rows) * block_size * fit.scale;
-        const double printed_width = fit.turned ? map_height : map_width;
-        const double printed_height = fit.turned ? map_width : map_height;
-        left = margin + (paper->width - 2 * margin - printed_width) / 2;
-        bottom = margin + (paper->height - 2 * margin - printed_height) / 2;
-        top = bottom + printed_height;
-    }
+    const double left = margin;
+    const double top = letter_height - margin;
+    const double bottom = margin;
     out.put_fixed6(left);
     out.put_char(' ');
     out.put_fixed6(fit.turned ? top : bottom);
@@ -398,11 +387,6 @@ std::string page_label(std::string_view name) {
     return plain ? std::string(name) : postscript_string(name);
 }
 
-PageFit fit_for(MapExtent extent, const std::optional<Paper>& paper) {
-    return paper ? fit_page(extent, paper->width - 2 * margin, paper->height - 2 * margin)
-                 : fit_page(extent);
-}
-
 int page_height(const MapOptions& options) {
     return options.paper ? options.paper->height : letter_height;
 }
@@ -471,7 +455,6 @@ void write_dsc_start(const MapOptions& options, const std::string& title, std::s
 /// the page's outline entry for a PDF maker.
 void write_page(const MapLevel& level, const std::string& level_name, int number, bool bookmark,
                 const MapOptions& options, OutputSink& out) {
-    const PageFit fit = fit_for(level.extent, options.paper);
     out.put("%%Page: ");
     out.put(page_label(printable(level_name)));
     out.put_char(' ');
@@ -495,7 +478,8 @@ void write_page(const MapLevel& level, const std::string& level_name, int number
     if (options.colour) {
         write_legend(level, page_width(options), page_height(options), out);
     }
-    write_page_setup(level.extent, fit, options.paper, out);
+    const PageFit fit = fit_page(level.extent);
+    write_page_setup(level.extent, fit, out);
     if (options.colour) {
         write_areas(level, out);
     }
@@ -623,7 +607,7 @@ void write_map(const MapLevel& level, const MapOptions& options, OutputSink& out
     if (options.colour) {
         write_legend(level, letter_width, letter_height, out);
     }
-    write_page_setup(level.extent, fit, std::nullopt, out);
+    write_page_setup(level.extent, fit, out);
     write_prologue(options, out);
     if (options.colour) {
         write_areas(level, out);

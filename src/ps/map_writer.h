@@ -35,8 +35,9 @@ void write_map(const MapLevel& level, const MapOptions& options, OutputSink& out
 bool write_atlas_start(const MapOptions& options, std::span<const std::string> level_names,
                        OutputSink& out);
 
-/// One page of the atlas: the level's title in the bottom margin, then the same page set-up,
-/// lines and things as the level's own document, within save and restore.
+/// One page of the atlas, within save and restore: the level's title in the bottom margin,
+/// then the same page set-up, lines and things as the level's own document; on a named paper,
+/// the page laid out with its key, legend, scale bar and title.
 void write_atlas_page(const MapLevel& level, const std::string& level_name, int number,
                       const MapOptions& options, OutputSink& out);
 
