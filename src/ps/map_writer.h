@@ -89,6 +89,44 @@ std::string_view area_rgb(bool hazard);
 /// map's coordinates.
 void write_areas(const MapLevel& level, OutputSink& out);
 
+/// Which things a run draws: present at a chosen skill, in single player or, with /MUL, in a
+/// multi-player mode, and of a group drawn.
+class ThingFilter {
+  public:
+    explicit ThingFilter(const MapOptions& options)
+        : skills_(static_cast<std::uint8_t>((options.skills_1_2 ? presence::skills_1_2 : 0) |
+                                            (options.skill_3 ? presence::skill_3 : 0) |
+                                            (options.skills_4_5 ? presence::skills_4_5 : 0))),
+          modes_(static_cast<std::uint8_t>(presence::single_player |
+                                           (options.multi_player ? presence::multi_player : 0))),
+          monsters_(options.draw_monsters), starts_(options.draw_player_starts),
+          objects_(options.draw_objects), multi_player_(options.multi_player) {}
+
+    bool operator()(const MapThing& thing) const {
+        if ((thing.presence & skills_) == 0 || (thing.presence & modes_) == 0) {
+            return false;
+        }
+        const ThingInfo& info = *thing.info;
+        switch (info.group) {
+        case ThingGroup::monster:
+            return monsters_;
+        case ThingGroup::player_start:
+            return starts_ && (!info.multi_player_only || multi_player_);
+        case ThingGroup::object:
+            return objects_;
+        }
+        return false;
+    }
+
+  private:
+    std::uint8_t skills_;
+    std::uint8_t modes_;
+    bool monsters_;
+    bool starts_;
+    bool objects_;
+    bool multi_player_;
+};
+
 /// One "m" or "a" call per selected thing of a drawn group.
 void write_things(const MapLevel& level, const MapOptions& options, OutputSink& out);
 

@@ -92,33 +92,13 @@ Flow flow_rows(const std::vector<double>& widths, double gap, double row_width, 
 
 } // namespace
 
-bool is_drawn(const MapThing& thing, const MapOptions& options) {
-    const auto skills = static_cast<std::uint8_t>((options.skills_1_2 ? presence::skills_1_2 : 0) |
-                                                  (options.skill_3 ? presence::skill_3 : 0) |
-                                                  (options.skills_4_5 ? presence::skills_4_5 : 0));
-    const auto modes = static_cast<std::uint8_t>(
-        presence::single_player | (options.multi_player ? presence::multi_player : 0));
-    if ((thing.presence & skills) == 0 || (thing.presence & modes) == 0) {
-        return false;
-    }
-    const ThingInfo& info = *thing.info;
-    switch (info.group) {
-    case ThingGroup::monster:
-        return options.draw_monsters;
-    case ThingGroup::player_start:
-        return options.draw_player_starts && (!info.multi_player_only || options.multi_player);
-    case ThingGroup::object:
-        return options.draw_objects;
-    }
-    return false;
-}
-
 std::vector<KeyEntry> key_entries(const MapLevel& level, const MapOptions& options) {
     const std::span<const ThingInfo> table = thing_table(level.game);
     std::vector<bool> drawn(table.size(), false);
     std::vector<const ThingInfo*> strays;
+    const ThingFilter is_drawn(options);
     for (const MapThing& thing : level.things) {
-        if (!is_drawn(thing, options)) {
+        if (!is_drawn(thing)) {
             continue;
         }
         const ThingInfo* info = thing.info;
@@ -266,36 +246,36 @@ ScaleBar lay_out_scale_bar(double scale, double page_width) {
 
 DrawnExtent drawn_extent(const MapLevel& level, const MapOptions& options) {
     DrawnExtent extent;
-    bool any = false;
-    const auto add = [&](std::int32_t x, std::int32_t y) {
-        if (!any) {
-            extent.min_x = extent.max_x = x;
-            extent.min_y = extent.max_y = y;
-            any = true;
-            return;
-        }
-        extent.min_x = std::min(extent.min_x, x);
-        extent.max_x = std::max(extent.max_x, x);
-        extent.min_y = std::min(extent.min_y, y);
-        extent.max_y = std::max(extent.max_y, y);
-    };
+    constexpr std::int32_t none_min = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t none_max = std::numeric_limits<std::int32_t>::min();
+    std::int32_t min_x = none_min;
+    std::int32_t min_y = none_min;
+    std::int32_t max_x = none_max;
+    std::int32_t max_y = none_max;
+    bool exits = false;
     for (const MapLine& line : level.lines) {
-        add(line.start_x, line.start_y);
-        add(line.end_x, line.end_y);
-        extent.exit_rings =
-            extent.exit_rings ||
-            (options.colour && (line.kind == LineKind::exit || line.kind == LineKind::secret_exit));
+        min_x = std::min({min_x, std::int32_t{line.start_x}, std::int32_t{line.end_x}});
+        max_x = std::max({max_x, std::int32_t{line.start_x}, std::int32_t{line.end_x}});
+        min_y = std::min({min_y, std::int32_t{line.start_y}, std::int32_t{line.end_y}});
+        max_y = std::max({max_y, std::int32_t{line.start_y}, std::int32_t{line.end_y}});
+        exits |= line.kind == LineKind::exit || line.kind == LineKind::secret_exit;
     }
+    extent.exit_rings = options.colour && exits;
+    const ThingFilter is_drawn(options);
     for (const MapThing& thing : level.things) {
-        if (is_drawn(thing, options)) {
-            add(thing.x, thing.y);
-            extent.largest_radius =
-                std::max(extent.largest_radius, thing.info->group == ThingGroup::object
-                                                    ? object_radius
-                                                    : static_cast<double>(thing.info->radius));
+        if (!is_drawn(thing)) {
+            continue;
         }
+        min_x = std::min(min_x, std::int32_t{thing.x});
+        max_x = std::max(max_x, std::int32_t{thing.x});
+        min_y = std::min(min_y, std::int32_t{thing.y});
+        max_y = std::max(max_y, std::int32_t{thing.y});
+        extent.largest_radius =
+            std::max(extent.largest_radius, thing.info->group == ThingGroup::object
+                                                ? object_radius
+                                                : static_cast<double>(thing.info->radius));
     }
-    if (!any) {
+    if (min_x == none_min) {
         // Nothing drawn: the area the level's block map gives.
         extent.min_x = level.extent.origin_x;
         extent.min_y = level.extent.origin_y;
@@ -303,7 +283,12 @@ DrawnExtent drawn_extent(const MapLevel& level, const MapOptions& options) {
             static_cast<std::int32_t>(level.extent.origin_x + level.extent.columns * block_size);
         extent.max_y =
             static_cast<std::int32_t>(level.extent.origin_y + level.extent.rows * block_size);
+        return extent;
     }
+    extent.min_x = min_x;
+    extent.min_y = min_y;
+    extent.max_x = max_x;
+    extent.max_y = max_y;
     return extent;
 }
 

@@ -29,10 +29,6 @@ inline constexpr double disc_reach = 1.3;
 /// Points across an exit's ring.
 inline constexpr double exit_ring_across = 12;
 
-/// Whether the thing is drawn with these options: present at a chosen skill and mode, and of
-/// a group drawn.
-bool is_drawn(const MapThing& thing, const MapOptions& options);
-
 /// One entry of the key to the things: a tag of one group, with the names of the things of
 /// that tag drawn on the page.
 struct KeyEntry {

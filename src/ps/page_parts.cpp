@@ -1,5 +1,7 @@
 // The parts of a page on a named paper, each drawn in the place its layout gives it.
 
+#include <cmath>
+
 #include "map_writer.h"
 #include "page_layout.h"
 
@@ -9,10 +11,29 @@ namespace {
 constexpr double blocking_line_width = 1.2;
 constexpr double ordinary_line_width = 0.5;
 
+/// Page points to a hundredth, without trailing zeros: finer than any printer, and cheaper
+/// to write than six digits.
+void put_points(double value, OutputSink& out) {
+    auto hundredths = std::llround(value * 100);
+    if (hundredths < 0) {
+        out.put_char('-');
+        hundredths = -hundredths;
+    }
+    out.put_int(hundredths / 100);
+    const auto fraction = static_cast<int>(hundredths % 100);
+    if (fraction != 0) {
+        out.put_char('.');
+        out.put_char(static_cast<char>('0' + fraction / 10));
+        if (fraction % 10 != 0) {
+            out.put_char(static_cast<char>('0' + fraction % 10));
+        }
+    }
+}
+
 void put_point(double x, double y, OutputSink& out) {
-    out.put_fixed6(x);
+    put_points(x, out);
     out.put_char(' ');
-    out.put_fixed6(y);
+    put_points(y, out);
 }
 
 void put_text_at(const PlacedText& text, OutputSink& out) {
@@ -60,7 +81,7 @@ void write_legend_part(const PageLayout& layout, OutputSink& out) {
         put_point(placed.x, placed.y, out);
         out.put_char(' ');
         if (entry.line_width > 0) {
-            out.put_fixed6(entry.line_width);
+            put_points(entry.line_width, out);
             out.put_char(' ');
         }
         out.put(entry.rgb);
@@ -87,7 +108,7 @@ void write_key_part(const PageLayout& layout, const MapOptions& options, OutputS
         if (info.group != ThingGroup::object) {
             out.put(tag);
             out.put_char(' ');
-            out.put_fixed6(radius);
+            put_points(radius, out);
             out.put(" 90 ");
             put_point(placed.symbol_x, placed.symbol_y, out);
             out.put(" m\n");
@@ -97,9 +118,9 @@ void write_key_part(const PageLayout& layout, const MapOptions& options, OutputS
         out.put("gsave ");
         put_point(placed.symbol_x, placed.symbol_y, out);
         out.put(" translate ");
-        out.put_fixed6(radius / 20);
+        put_points(radius / 20, out);
         out.put_char(' ');
-        out.put_fixed6(radius / 20);
+        put_points(radius / 20, out);
         out.put(" scale ");
         out.put(tag);
         if (options.colour && info.key != LineKind::plain) {

@@ -101,7 +101,7 @@ if command -v qpdf >/dev/null; then
     qpdf --json --json-key=outlines paper.pdf | sed -n 's/^ *"title": "\(.*\)",*$/\1/p' >outline
     cmp -s outline titles || fail "the outline lists $(tr '\n' '|' <outline), not $(tr '\n' '|' <titles)"
 fi
-sed -n 's/^36.000000 18.000000 moveto (\(.*\)  [^ ]*) show$/\1/p' paper.ps >headings
+sed -n 's/^36 18 moveto (\(.*\)  [^ ]*) show$/\1/p' paper.ps >headings
 cmp -s headings titles || fail "the pages are headed $(tr '\n' '|' <headings), not $(tr '\n' '|' <titles)"
 
 # In colour: every page renders, inside the page.

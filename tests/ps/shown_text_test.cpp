@@ -126,7 +126,7 @@ TEST(ShownText, APageNamedOutsideAsciiCarriesTheLatin1FontOnce) {
                         "/Creator (QUON: The Vellograph, Version RQX 1.3a) /DOCINFO pdfmark\n"),
               std::string::npos);
     EXPECT_NE(code.find("\n/Helvetica-Latin1 findfont 8 scalefont setfont\n"
-                        "36.000000 18.000000 moveto (E1M1  \\351 \\374.WAD) show\ncurrentscreen"),
+                        "36 18 moveto (E1M1  \\351 \\374.WAD) show\ncurrentscreen"),
               std::string::npos);
     // The PostScript itself stays 7-bit.
     EXPECT_EQ(escaped(code), code);
@@ -154,7 +154,7 @@ TEST(ShownText, AnAtlasDecidesOnceForAllItsPages) {
         EXPECT_NE(wad_named.out.find("[ /Title (" + std::string(level) + ") /OUT pdfmark\n"),
                   std::string::npos);
         EXPECT_NE(wad_named.out.find("/Helvetica-Latin1 findfont 8 scalefont setfont\n"
-                                     "36.000000 18.000000 moveto (" +
+                                     "36 18 moveto (" +
                                      std::string(level) + "  \\304.WAD) show\n"),
                   std::string::npos);
     }
@@ -175,12 +175,12 @@ TEST(ShownText, AnAtlasDecidesOnceForAllItsPages) {
     EXPECT_NE(doc.find("%%Page: MAP01 1\nsave\n[ /Title (MAP01) /OUT pdfmark\n"),
               std::string::npos);
     EXPECT_NE(doc.find("/Helvetica findfont 8 scalefont setfont\n"
-                       "36.000000 18.000000 moveto (MAP01  DOOM.WAD)"),
+                       "36 18 moveto (MAP01  DOOM.WAD)"),
               std::string::npos);
     EXPECT_NE(doc.find("%%Page: (\xC3\x89\x31) 2\nsave\n[ /Title <FEFF00C90031> /OUT pdfmark\n"),
               std::string::npos);
     EXPECT_NE(doc.find("/Helvetica-Latin1 findfont 8 scalefont setfont\n"
-                       "36.000000 18.000000 moveto (\\3111  DOOM.WAD) show\n"),
+                       "36 18 moveto (\\3111  DOOM.WAD) show\n"),
               std::string::npos);
 
     // Names all ASCII: no font of its own.

@@ -245,10 +245,10 @@ TEST_F(EndToEnd, DocumentsOnANamedPaper) {
     // The sample is wider than high: turned on A4, upright on a wide paper, what is drawn
     // centred above the key to its things.
     const Case cases[] = {
-        {{"/P", "A4"}, "A4 595 842", "142.667914 790.274866 translate\n-90 rotate\n"},
+        {{"/P", "A4"}, "A4 595 842", "142.67 790.27 translate\n-90 rotate\n"},
         {{"/P", "1000x600", "/ALL"},
          "1000x600 1000 600",
-         "55.354011 117.437433 translate\n0.496257 0.496257 scale\n"},
+         "55.35 117.44 translate\n0.496257 0.496257 scale\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.media);

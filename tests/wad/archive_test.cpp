@@ -302,7 +302,7 @@ TEST(Archive, LevelTitlesComeFromTheModsOwnTexts) {
         // In the order of the entries' names: extra.wad before maps/.
         EXPECT_EQ(bookmarks(atlas.out), "(MAP04: Dehacked Four)\n(Umap One)\n(MAP02: Own Name)\n"
                                         "(MAP03: Threeee)\n(MAP05)\n");
-        EXPECT_NE(atlas.out.find("36.000000 18.000000 moveto (MAP03: Threeee  MOD.PK3) show\n"),
+        EXPECT_NE(atlas.out.find("36 18 moveto (MAP03: Threeee  MOD.PK3) show\n"),
                   std::string::npos);
         // The page labels stay the levels' names.
         EXPECT_NE(atlas.out.find("%%Page: MAP03 4\n"), std::string::npos);
