@@ -112,6 +112,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if ((level_choice & 0x08) != 0) {
         args.push_back("/C");
     }
+    if ((level_choice & 0x10) != 0) {
+        // A page laid out with its key, scale bar and legend on a small paper.
+        args.insert(args.end(), {"/P", "300x144"});
+    }
     const char* const flags[] = {"/D", "/S1", "/S3", "/S4", "/MUL", "/NO", "/NM", "/NS"};
     for (int bit = 0; bit < 8; ++bit) {
         if (option_bits & (1 << bit)) {
