@@ -33,6 +33,26 @@ std::optional<std::string> read_text(WadDirectory& wad, const DirEntry& entry) {
     return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
+/// The kind of the WAD lump at index, from its name's eight bytes as they lie in the
+/// directory: no string is made for the thousands of lumps that are none.
+std::optional<NameSourceKind> lump_source_kind(const WadDirectory& wad, std::int32_t index) {
+    const std::uint8_t* bytes =
+        wad.entries.data() + static_cast<std::size_t>(index) * DirEntry::size + 8;
+    char upper[8];
+    std::size_t length = 0;
+    while (length < 8 && bytes[length] != 0) {
+        const char c = static_cast<char>(bytes[length]);
+        upper[length++] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    const std::string_view name(upper, length);
+    for (const SourceName& source : source_names) {
+        if (name == source.name) {
+            return source.kind;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<NameSourceKind> name_source_kind(std::string_view name) {
@@ -49,8 +69,7 @@ std::vector<PlannedRead> name_source_reads(const WadDirectory& wad) {
     std::vector<PlannedRead> reads;
     for (std::int32_t i = 0; i < wad.entry_count; ++i) {
         const DirEntry entry = wad.entry(i);
-        const std::string name = entry.name();
-        if (name.find('.') == std::string::npos && name_source_kind(name) && readable(wad, entry)) {
+        if (lump_source_kind(wad, i) && readable(wad, entry)) {
             reads.push_back(PlannedRead{entry.start(), entry.length(), name_source_owner});
         }
     }
@@ -60,15 +79,13 @@ std::vector<PlannedRead> name_source_reads(const WadDirectory& wad) {
 void add_wad_names(WadDirectory& wad, LevelNames& names) {
     auto sources = std::make_shared<std::vector<NameSource>>();
     for (std::int32_t i = 0; i < wad.entry_count; ++i) {
-        const DirEntry entry = wad.entry(i);
-        const std::string name = entry.name();
-        const auto kind =
-            name.find('.') == std::string::npos ? name_source_kind(name) : std::nullopt;
+        const auto kind = lump_source_kind(wad, i);
         if (!kind) {
             continue;
         }
+        const DirEntry entry = wad.entry(i);
         if (auto text = read_text(wad, entry)) {
-            sources->push_back(NameSource{*kind, std::move(*text), name});
+            sources->push_back(NameSource{*kind, std::move(*text), entry.name()});
         }
     }
     wad.handle->release(name_source_owner);

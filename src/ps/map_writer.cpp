@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "../io/credits.h"
+#include "page_layout.h"
 
 namespace quon {
 namespace {
@@ -14,88 +15,116 @@ constexpr int letter_width = 612;
 constexpr int letter_height = 792;
 constexpr float ordinary_line_width = 0.5f;
 
-constexpr const char* prologue =
-    "/l {\n"
-    "    setgray setlinewidth moveto lineto stroke\n"
-    "} def\n"
-    "\n"
-    "/a {% Draw Object (Arguments: tag xcenter ycenter)\n"
-    "    gsave\n"
-    "    translate\n"
-    "    20 20 scale\n"
-    "    /tag exch def\n"
-    "    1 setgray\n"
-    "    0 setlinewidth\n"
-    "    0 0 1.01 0 360 arc fill\n"
-    "    0 setgray\n"
-    "    0 0 1 0 360 arc fill\n"
-    "    1 setgray\n"
-    "    0 0 moveto\n"
-    "    /Helvetica-Bold findfont [1.2 0 0 1.7 0 0] makefont setfont\n"
-    "    -.1 0 tag dup stringwidth pop neg 2 div .105 add -.55 rmoveto ashow\n"
-    "    grestore\n"
-    "} def\n"
-    "\n"
-    "/m {% Draw Monster (Arguments: tag radius angle xcenter ycenter)\n"
-    "    gsave\n"
-    "    translate\n"
-    "    /angle exch 90 sub def\n"
-    "    dup scale\n"
-    "    /tag exch def\n"
-    "    1 setgray\n"
-    "    0 setlinewidth\n"
-    "    0 0 1.01 0 360 arc fill\n"
-    "    0 setgray\n"
-    "    0 0 1 0 360 arc fill\n"
-    "    1 setgray\n"
-    "    0 0 .95 0 360 arc fill\n"
-    "    0 setgray\n"
-    "    0 0 .9 0 360 arc fill\n"
-    "    1 setgray\n"
-    "    0 0 moveto\n"
-    "    /Helvetica-Bold findfont [1 0 0 1.6 0 0] makefont setfont\n"
-    "    -.1 0 tag dup stringwidth pop neg 2 div .10 add -.55 rmoveto ashow\n"
-    "    0 0 moveto\n"
-    "    angle rotate\n"
-    "    0 setgray\n"
-    "    newpath\n"
-    "    0 1.3 moveto\n"
-    "    0 0 .97 80 100 arc\n"
-    "    0 1.3 lineto\n"
-    "    fill\n"
-    "    grestore\n"
-    "} def\n";
+/// An object's or a key's disc: 20 map units, on a named paper at least the page's least.
+std::string disc_scale(bool paged) {
+    return paged ? "    20 dup minr lt { pop minr } if dup scale\n" : "    20 20 scale\n";
+}
 
-/// The procedures that drawing in colour adds: coloured lines and keys.
-constexpr const char* colour_prologue =
-    "\n"
-    "/c {% Draw Coloured Line (Arguments: xend yend xstart ystart width red green blue)\n"
-    "    setrgbcolor setlinewidth moveto lineto stroke\n"
-    "} def\n"
-    "\n"
-    "/M /moveto load def\n"
-    "/L /lineto load def\n"
-    "/F {% Fill Area (Arguments: red green blue)\n"
-    "    setrgbcolor closepath fill newpath\n"
-    "} def\n"
-    "\n"
-    "/k {% Draw Key (Arguments: tag xcenter ycenter red green blue)\n"
-    "    3 array astore /keycolour exch def\n"
-    "    gsave\n"
-    "    translate\n"
-    "    20 20 scale\n"
-    "    /tag exch def\n"
-    "    1 setgray\n"
-    "    0 setlinewidth\n"
-    "    0 0 1.01 0 360 arc fill\n"
-    "    keycolour aload pop setrgbcolor\n"
-    "    0 0 1 0 360 arc fill\n"
-    "    1 setgray\n"
-    "    0 0 moveto\n"
-    "    /Helvetica-Bold findfont [1.2 0 0 1.7 0 0] makefont setfont\n"
-    "    -.1 0 tag dup stringwidth pop neg 2 div .105 add -.55 rmoveto ashow\n"
-    "    grestore\n"
-    "} def\n";
+/// The end of an object's or a key's procedure: its tag, upright on a named paper.
+std::string object_tag_text(bool paged) {
+    return std::string(paged ? "    turn rotate\n" : "") +
+           "    0 0 moveto\n"
+           "    /Helvetica-Bold findfont [1.2 0 0 1.7 0 0] makefont setfont\n"
+           "    -.1 0 tag dup stringwidth pop neg 2 div .105 add -.55 rmoveto ashow\n"
+           "    grestore\n"
+           "} def\n";
+}
+
+/// The procedures that draw lines and things. On a named paper (paged) a disc is never
+/// smaller than the page's least radius, minr, and its tag is turned by turn degrees so
+/// that it stands upright on a page turned a quarter; these two are set by each page.
+std::string prologue_text(bool paged) {
+    const std::string object_scale = disc_scale(paged);
+    const std::string turn_tag = paged ? "    turn rotate\n" : "";
+    const std::string object_tag = object_tag_text(paged);
+    std::string text = "/l {\n"
+                       "    setgray setlinewidth moveto lineto stroke\n"
+                       "} def\n"
+                       "\n"
+                       "/a {% Draw Object (Arguments: tag xcenter ycenter)\n"
+                       "    gsave\n"
+                       "    translate\n" +
+                       object_scale +
+                       "    /tag exch def\n"
+                       "    1 setgray\n"
+                       "    0 setlinewidth\n"
+                       "    0 0 1.01 0 360 arc fill\n"
+                       "    0 setgray\n"
+                       "    0 0 1 0 360 arc fill\n"
+                       "    1 setgray\n" +
+                       object_tag +
+                       "\n"
+                       "/m {% Draw Monster (Arguments: tag radius angle xcenter ycenter)\n"
+                       "    gsave\n"
+                       "    translate\n"
+                       "    /angle exch 90 sub def\n" +
+                       (paged ? "    dup minr lt { pop minr } if\n" : "") +
+                       "    dup scale\n"
+                       "    /tag exch def\n"
+                       "    1 setgray\n"
+                       "    0 setlinewidth\n"
+                       "    0 0 1.01 0 360 arc fill\n"
+                       "    0 setgray\n"
+                       "    0 0 1 0 360 arc fill\n"
+                       "    1 setgray\n"
+                       "    0 0 .95 0 360 arc fill\n"
+                       "    0 setgray\n"
+                       "    0 0 .9 0 360 arc fill\n"
+                       "    1 setgray\n" +
+                       turn_tag +
+                       "    0 0 moveto\n"
+                       "    /Helvetica-Bold findfont [1 0 0 1.6 0 0] makefont setfont\n"
+                       "    -.1 0 tag dup stringwidth pop neg 2 div .10 add -.55 rmoveto ashow\n" +
+                       (paged ? "    turn neg rotate\n" : "") +
+                       "    0 0 moveto\n"
+                       "    angle rotate\n"
+                       "    0 setgray\n"
+                       "    newpath\n"
+                       "    0 1.3 moveto\n"
+                       "    0 0 .97 80 100 arc\n"
+                       "    0 1.3 lineto\n"
+                       "    fill\n"
+                       "    grestore\n"
+                       "} def\n";
+    return text;
+}
+
+/// The procedures that drawing in colour adds: coloured lines, areas and keys, and on a
+/// named paper the exits' rings.
+std::string colour_prologue_text(bool paged) {
+    std::string text = "\n"
+                       "/c {% Draw Coloured Line (Arguments: xend yend xstart ystart width red "
+                       "green blue)\n"
+                       "    setrgbcolor setlinewidth moveto lineto stroke\n"
+                       "} def\n"
+                       "\n"
+                       "/M /moveto load def\n"
+                       "/L /lineto load def\n"
+                       "/F {% Fill Area (Arguments: red green blue)\n"
+                       "    setrgbcolor closepath fill newpath\n"
+                       "} def\n"
+                       "\n";
+    if (paged) {
+        text += "/o {% Ring Exit (Arguments: xcenter ycenter red green blue)\n"
+                "    setrgbcolor newpath ringr 0 360 arc stroke\n"
+                "} def\n"
+                "\n";
+    }
+    text += "/k {% Draw Key (Arguments: tag xcenter ycenter red green blue)\n"
+            "    3 array astore /keycolour exch def\n"
+            "    gsave\n"
+            "    translate\n";
+    text += disc_scale(paged);
+    text += "    /tag exch def\n"
+            "    1 setgray\n"
+            "    0 setlinewidth\n"
+            "    0 0 1.01 0 360 arc fill\n"
+            "    keycolour aload pop setrgbcolor\n"
+            "    0 0 1 0 360 arc fill\n"
+            "    1 setgray\n";
+    text += object_tag_text(paged);
+    return text;
+}
 
 /// The Latin-1 encoding vector and Helvetica re-encoded with it, for a document whose
 /// shown text has names outside ASCII: PostScript Level 1 guarantees no such vector.
@@ -138,9 +167,10 @@ constexpr const char* latin1_prologue =
     "/Helvetica-Latin1 exch definefont pop\n";
 
 void write_prologue(const MapOptions& options, OutputSink& out) {
-    out.put(prologue);
+    const bool paged = options.paper.has_value();
+    out.put(prologue_text(paged));
     if (options.colour) {
-        out.put(colour_prologue);
+        out.put(colour_prologue_text(paged));
     }
 }
 
@@ -220,26 +250,15 @@ void write_header(const MapOptions& options, Game game, OutputSink& out) {
     write_header_comments(options, game, out);
 }
 
-/// The page's set-up: the map's corner placed, turned, scaled and moved to its origin. On
-/// a named paper the fitted area is centred in the printable area; without one it sits
-/// in the lower-left corner of US Letter's, as it always has.
-void write_page_setup(MapExtent extent, PageFit fit, const std::optional<Paper>& paper,
-                      OutputSink& out) {
+/// The page's set-up: the map's corner placed, turned, scaled and moved to its origin, in the
+/// lower-left corner of US Letter's printable area, as it always has been.
+void write_page_setup(MapExtent extent, PageFit fit, OutputSink& out) {
     out.put("currentscreen 3 1 roll pop pop 120 45 3 -1 roll setscreen\n"
             "newpath\n"
             "1 setlinecap\n");
-    double left = margin;
-    double top = letter_height - margin;
-    double bottom = margin;
-    if (paper) {
-        const double map_width = static_cast<double>(extent.columns) * block_size * fit.scale;
-        const double map_height = static_cast<double>(extent.rows) * block_size * fit.scale;
-        const double printed_width = fit.turned ? map_height : map_width;
-        const double printed_height = fit.turned ? map_width : map_height;
-        left = margin + (paper->width - 2 * margin - printed_width) / 2;
-        bottom = margin + (paper->height - 2 * margin - printed_height) / 2;
-        top = bottom + printed_height;
-    }
+    const double left = margin;
+    const double top = letter_height - margin;
+    const double bottom = margin;
     out.put_fixed6(left);
     out.put_char(' ');
     out.put_fixed6(fit.turned ? top : bottom);
@@ -338,26 +357,9 @@ void for_each_shown(std::string_view text, Show show) {
 }
 
 /// Text as it is shown on the page: a string of today's bytes when it is ASCII, else its
-/// Latin-1 bytes, those past ASCII as octal escapes so that the document stays 7-bit.
+/// Latin-1 bytes.
 std::string shown_string(std::string_view text) {
-    if (!needs_latin1(text)) {
-        return postscript_string(text);
-    }
-    std::string out = "(";
-    for (const unsigned char c : latin1_text(text)) {
-        if (c >= 0x80) {
-            out += '\\';
-            out += static_cast<char>('0' + (c >> 6));
-            out += static_cast<char>('0' + (c >> 3 & 7));
-            out += static_cast<char>('0' + (c & 7));
-            continue;
-        }
-        if (c == '(' || c == ')' || c == '\\') {
-            out += '\\';
-        }
-        out += static_cast<char>(c);
-    }
-    return out + ")";
+    return needs_latin1(text) ? latin1_string(latin1_text(text)) : postscript_string(text);
 }
 
 /// The font line for text: Helvetica, or its Latin-1 form for text outside ASCII.
@@ -383,11 +385,6 @@ std::string page_label(std::string_view name) {
                c == '_' || c == '-' || c == '.';
     });
     return plain ? std::string(name) : postscript_string(name);
-}
-
-PageFit fit_for(MapExtent extent, const std::optional<Paper>& paper) {
-    return paper ? fit_page(extent, paper->width - 2 * margin, paper->height - 2 * margin)
-                 : fit_page(extent);
 }
 
 int page_height(const MapOptions& options) {
@@ -458,7 +455,6 @@ void write_dsc_start(const MapOptions& options, const std::string& title, std::s
 /// the page's outline entry for a PDF maker.
 void write_page(const MapLevel& level, const std::string& level_name, int number, bool bookmark,
                 const MapOptions& options, OutputSink& out) {
-    const PageFit fit = fit_for(level.extent, options.paper);
     out.put("%%Page: ");
     out.put(page_label(printable(level_name)));
     out.put_char(' ');
@@ -468,6 +464,13 @@ void write_page(const MapLevel& level, const std::string& level_name, int number
         out.put("[ /Title " + pdf_text_string(shown_level(level, level_name)) + " /OUT pdfmark\n");
     }
     const std::string title = page_title(shown_level(level, level_name), options);
+    if (options.paper) {
+        write_laid_out_page(level, lay_out_page(level, options, latin1_text(title)),
+                            needs_latin1(title), options, out);
+        out.put("showpage\n"
+                "restore\n");
+        return;
+    }
     out.put(page_font(title));
     out.put("36 18 moveto ");
     out.put(shown_string(title));
@@ -475,7 +478,8 @@ void write_page(const MapLevel& level, const std::string& level_name, int number
     if (options.colour) {
         write_legend(level, page_width(options), page_height(options), out);
     }
-    write_page_setup(level.extent, fit, options.paper, out);
+    const PageFit fit = fit_page(level.extent);
+    write_page_setup(level.extent, fit, out);
     if (options.colour) {
         write_areas(level, out);
     }
@@ -546,6 +550,24 @@ std::string latin1_text(std::string_view text) {
     return latin1;
 }
 
+std::string latin1_string(std::string_view latin1) {
+    std::string out = "(";
+    for (const unsigned char c : latin1) {
+        if (c >= 0x80) {
+            out += '\\';
+            out += static_cast<char>('0' + (c >> 6));
+            out += static_cast<char>('0' + (c >> 3 & 7));
+            out += static_cast<char>('0' + (c & 7));
+            continue;
+        }
+        if (c == '(' || c == ')' || c == '\\') {
+            out += '\\';
+        }
+        out += static_cast<char>(c);
+    }
+    return out + ")";
+}
+
 std::string pdf_text_string(std::string_view text) {
     if (!needs_latin1(text)) {
         return postscript_string(text);
@@ -585,7 +607,7 @@ void write_map(const MapLevel& level, const MapOptions& options, OutputSink& out
     if (options.colour) {
         write_legend(level, letter_width, letter_height, out);
     }
-    write_page_setup(level.extent, fit, std::nullopt, out);
+    write_page_setup(level.extent, fit, out);
     write_prologue(options, out);
     if (options.colour) {
         write_areas(level, out);

@@ -35,8 +35,9 @@ void write_map(const MapLevel& level, const MapOptions& options, OutputSink& out
 bool write_atlas_start(const MapOptions& options, std::span<const std::string> level_names,
                        OutputSink& out);
 
-/// One page of the atlas: the level's title in the bottom margin, then the same page set-up,
-/// lines and things as the level's own document, within save and restore.
+/// One page of the atlas, within save and restore: the level's title in the bottom margin,
+/// then the same page set-up, lines and things as the level's own document; on a named paper,
+/// the page laid out with its key, legend, scale bar and title.
 void write_atlas_page(const MapLevel& level, const std::string& level_name, int number,
                       const MapOptions& options, OutputSink& out);
 
@@ -48,6 +49,10 @@ bool needs_latin1(std::string_view text);
 /// UTF-8 text as the Latin-1 font shows it: printable ASCII and U+00A0 to U+00FF as their
 /// Latin-1 bytes, every other character, and every byte that is not valid UTF-8, as "?".
 std::string latin1_text(std::string_view text);
+
+/// Latin-1 bytes as a PostScript string: "(", ")" and "\\" escaped, bytes past ASCII as
+/// octal escapes so that the document stays 7-bit.
+std::string latin1_string(std::string_view latin1);
 
 /// Text for a pdfmark: a PostScript string when it is ASCII, else a UTF-16BE hex string
 /// with its byte order mark, controls and bytes that are not valid UTF-8 as "?".
@@ -83,6 +88,44 @@ std::string_view area_rgb(bool hazard);
 /// The sectors' areas, each loop filled in its sector's colour (holes white), in the
 /// map's coordinates.
 void write_areas(const MapLevel& level, OutputSink& out);
+
+/// Which things a run draws: present at a chosen skill, in single player or, with /MUL, in a
+/// multi-player mode, and of a group drawn.
+class ThingFilter {
+  public:
+    explicit ThingFilter(const MapOptions& options)
+        : skills_(static_cast<std::uint8_t>((options.skills_1_2 ? presence::skills_1_2 : 0) |
+                                            (options.skill_3 ? presence::skill_3 : 0) |
+                                            (options.skills_4_5 ? presence::skills_4_5 : 0))),
+          modes_(static_cast<std::uint8_t>(presence::single_player |
+                                           (options.multi_player ? presence::multi_player : 0))),
+          monsters_(options.draw_monsters), starts_(options.draw_player_starts),
+          objects_(options.draw_objects), multi_player_(options.multi_player) {}
+
+    bool operator()(const MapThing& thing) const {
+        if ((thing.presence & skills_) == 0 || (thing.presence & modes_) == 0) {
+            return false;
+        }
+        const ThingInfo& info = *thing.info;
+        switch (info.group) {
+        case ThingGroup::monster:
+            return monsters_;
+        case ThingGroup::player_start:
+            return starts_ && (!info.multi_player_only || multi_player_);
+        case ThingGroup::object:
+            return objects_;
+        }
+        return false;
+    }
+
+  private:
+    std::uint8_t skills_;
+    std::uint8_t modes_;
+    bool monsters_;
+    bool starts_;
+    bool objects_;
+    bool multi_player_;
+};
 
 /// One "m" or "a" call per selected thing of a drawn group.
 void write_things(const MapLevel& level, const MapOptions& options, OutputSink& out);

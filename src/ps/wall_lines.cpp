@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "map_writer.h"
+#include "page_layout.h"
 
 namespace quon {
 namespace {
@@ -58,6 +59,13 @@ constexpr std::string_view secret_rgb = ".8 .8 .8";
 
 const KindStyle& kind_style(LineKind kind) {
     return kind_styles[static_cast<std::size_t>(kind)];
+}
+
+LegendEntry legend_line(LineKind kind) {
+    const bool secret = kind == LineKind::secret;
+    const KindStyle& style = kind_style(kind);
+    return LegendEntry{style.name, secret ? secret_rgb : style.rgb,
+                       secret ? ordinary_line_width : blocking_line_width};
 }
 
 void write_wall_lines(const MapLevel& level, PageFit fit, bool colour, OutputSink& out) {

@@ -112,6 +112,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if ((level_choice & 0x08) != 0) {
         args.push_back("/C");
     }
+    const bool paged = (level_choice & 0x10) != 0;
+    if (paged) {
+        // A page laid out with its key, scale bar and legend on a small paper.
+        args.insert(args.end(), {"/P", "300x144"});
+    }
     const char* const flags[] = {"/D", "/S1", "/S3", "/S4", "/MUL", "/NO", "/NM", "/NS"};
     for (int bit = 0; bit < 8; ++bit) {
         if (option_bits & (1 << bit)) {
@@ -183,7 +188,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         (ends_with(out_text, "\n") && out_text.rfind("Item=", 0) == 0),
                     "incomplete listing", out_text, err_text, status);
         } else {
-            require(out_text.rfind("%!\n", 0) == 0 && ends_with(out_text, "\nshowpage\n"),
+            // On a named paper a single page is a DSC document, as an atlas is.
+            require(paged ? out_text.rfind("%!PS-Adobe-3.0\n", 0) == 0 &&
+                                ends_with(out_text, "\n%%EOF\n")
+                          : out_text.rfind("%!\n", 0) == 0 && ends_with(out_text, "\nshowpage\n"),
                     "incomplete document", out_text, err_text, status);
         }
     } else if (status == 255) {

@@ -263,6 +263,7 @@ TEST(FitPage, ComputedExtentCoversTheWholeFormatRange) {
 namespace quon {
 namespace {
 
+// With nothing drawn (no lines, no things chosen) the page is fitted to the BLOCKMAP's area.
 TEST(Paper, TheFittedAreaIsCentredInThePapersPrintableArea) {
     struct Case {
         const char* paper;
@@ -273,22 +274,22 @@ TEST(Paper, TheFittedAreaIsCentredInThePapersPrintableArea) {
         // A square: turned, as on Letter; centred up and down.
         {"A4",
          {0, 0, 1, 1},
-         "36.000000 682.500000 translate\n-90 rotate\n4.085938 4.085938 scale\n0 0 translate\n"
-         "0.122371 setlinewidth\n"},
+         "36 682.5 translate\n-90 rotate\n4.085938 4.085938 scale\n0 0 translate\n"
+         "0.122371 setlinewidth\n/minr 0.856597 def\n/turn 90 def\n"},
         // Upright, centred left and right.
         {"a4",
          {-64, 32, 2, 4},
-         "105.000000 36.000000 translate\n1.503906 1.503906 scale\n64 -32 translate\n"
-         "0.332468 setlinewidth\n"},
+         "105 36 translate\n1.503906 1.503906 scale\n64 -32 translate\n"
+         "0.332468 setlinewidth\n/minr 2.327273 def\n/turn 0 def\n"},
         {"600x800",
          {0, 0, 4, 2},
-         "118.000000 764.000000 translate\n-90 rotate\n1.421875 1.421875 scale\n0 0 translate\n"
-         "0.351648 setlinewidth\n"},
+         "118 764 translate\n-90 rotate\n1.421875 1.421875 scale\n0 0 translate\n"
+         "0.351648 setlinewidth\n/minr 2.461538 def\n/turn 90 def\n"},
         // Letter named: the same fit as without /P, but centred.
         {"letter",
          {0, 0, 1, 1},
-         "36.000000 666.000000 translate\n-90 rotate\n4.218750 4.218750 scale\n0 0 translate\n"
-         "0.118519 setlinewidth\n"},
+         "36 666 translate\n-90 rotate\n4.218750 4.218750 scale\n0 0 translate\n"
+         "0.118519 setlinewidth\n/minr 0.829630 def\n/turn 90 def\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.paper) + " " + c.setup);
@@ -329,11 +330,12 @@ TEST(Paper, TheDocumentNamesAndSetsItsPaper) {
         "pdfmark\n"
         "%%EndSetup\n"
         "%%Page: E1M1 1\n"
-        "save\n"
-        "/Helvetica findfont 8 scalefont setfont\n"
-        "36 18 moveto (E1M1  DOOM.WAD) show\n"
-        "currentscreen";
+        "save\n";
     EXPECT_NE(doc.find(setup), std::string::npos);
+    EXPECT_NE(doc.find("/Helvetica findfont 8 scalefont setfont\n"
+                       "36 18 moveto (E1M1  DOOM.WAD) show\n"
+                       "currentscreen"),
+              std::string::npos);
     EXPECT_TRUE(doc.ends_with(" l\nshowpage\nrestore\n%%Trailer\n%%EOF\n"));
     EXPECT_EQ(doc.find("/OUT pdfmark"), std::string::npos); // bookmarks are the atlas's
 
@@ -354,7 +356,7 @@ TEST(Paper, TheDocumentNamesAndSetsItsPaper) {
                                  std::string(level).substr(0, 4) + ") /OUT pdfmark\n";
         EXPECT_NE(atlas.out.find(page), std::string::npos);
     }
-    EXPECT_NE(atlas.out.find("\n36 1169 moveto\n(blue key)"), std::string::npos);
+    EXPECT_NE(atlas.out.find("\n(blue key) 36 1169 1.2 0 0.3 1 g\n"), std::string::npos);
 }
 
 TEST(Paper, AnUnknownPaperIsRefusedBeforeTheWadIsRead) {

@@ -125,7 +125,7 @@ TEST(ShownText, APageNamedOutsideAsciiCarriesTheLatin1FontOnce) {
     EXPECT_NE(code.find("[ /Title <FEFF00450031004D00310020002000E9002000FC002E005700410044> "
                         "/Creator (QUON: The Vellograph, Version RQX 1.3a) /DOCINFO pdfmark\n"),
               std::string::npos);
-    EXPECT_NE(code.find("save\n/Helvetica-Latin1 findfont 8 scalefont setfont\n"
+    EXPECT_NE(code.find("\n/Helvetica-Latin1 findfont 8 scalefont setfont\n"
                         "36 18 moveto (E1M1  \\351 \\374.WAD) show\ncurrentscreen"),
               std::string::npos);
     // The PostScript itself stays 7-bit.
@@ -151,10 +151,11 @@ TEST(ShownText, AnAtlasDecidesOnceForAllItsPages) {
               std::string::npos);
     for (const char* level : {"E1M1", "E1M2"}) {
         SCOPED_TRACE(level);
-        EXPECT_NE(wad_named.out.find("[ /Title (" + std::string(level) +
-                                     ") /OUT pdfmark\n/Helvetica-Latin1 findfont 8 scalefont "
-                                     "setfont\n36 18 moveto (" +
-                                     level + "  \\304.WAD) show\n"),
+        EXPECT_NE(wad_named.out.find("[ /Title (" + std::string(level) + ") /OUT pdfmark\n"),
+                  std::string::npos);
+        EXPECT_NE(wad_named.out.find("/Helvetica-Latin1 findfont 8 scalefont setfont\n"
+                                     "36 18 moveto (" +
+                                     std::string(level) + "  \\304.WAD) show\n"),
                   std::string::npos);
     }
 
@@ -171,11 +172,14 @@ TEST(ShownText, AnAtlasDecidesOnceForAllItsPages) {
     const std::string& doc = sink.text();
     EXPECT_EQ(count(doc, "/Latin1Encoding 256 array def\n"), 1u);
     EXPECT_NE(doc.find("[ /Title (DOOM.WAD) /Creator"), std::string::npos);
-    EXPECT_NE(doc.find("%%Page: MAP01 1\nsave\n[ /Title (MAP01) /OUT pdfmark\n"
-                       "/Helvetica findfont 8 scalefont setfont\n36 18 moveto (MAP01  DOOM.WAD)"),
+    EXPECT_NE(doc.find("%%Page: MAP01 1\nsave\n[ /Title (MAP01) /OUT pdfmark\n"),
               std::string::npos);
-    EXPECT_NE(doc.find("%%Page: (\xC3\x89\x31) 2\nsave\n[ /Title <FEFF00C90031> /OUT pdfmark\n"
-                       "/Helvetica-Latin1 findfont 8 scalefont setfont\n"
+    EXPECT_NE(doc.find("/Helvetica findfont 8 scalefont setfont\n"
+                       "36 18 moveto (MAP01  DOOM.WAD)"),
+              std::string::npos);
+    EXPECT_NE(doc.find("%%Page: (\xC3\x89\x31) 2\nsave\n[ /Title <FEFF00C90031> /OUT pdfmark\n"),
+              std::string::npos);
+    EXPECT_NE(doc.find("/Helvetica-Latin1 findfont 8 scalefont setfont\n"
                        "36 18 moveto (\\3111  DOOM.WAD) show\n"),
               std::string::npos);
 

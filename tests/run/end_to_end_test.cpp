@@ -242,12 +242,13 @@ TEST_F(EndToEnd, DocumentsOnANamedPaper) {
         std::string media;
         std::string setup;
     };
-    // The sample's BLOCKMAP is 15 by 7 blocks: turned on A4, upright on a wide paper.
+    // The sample is wider than high: turned on A4, upright on a wide paper, what is drawn
+    // centred above the key to its things.
     const Case cases[] = {
-        {{"/P", "A4"}, "A4 595 842", "117.833333 806.000000 translate\n-90 rotate\n"},
+        {{"/P", "A4"}, "A4 595 842", "142.67 790.27 translate\n-90 rotate\n"},
         {{"/P", "1000x600", "/ALL"},
          "1000x600 1000 600",
-         "36.000000 83.466667 translate\n0.483333 0.483333 scale\n"},
+         "55.35 117.44 translate\n0.496257 0.496257 scale\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.media);

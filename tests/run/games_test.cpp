@@ -76,8 +76,11 @@ build::Level room(const std::vector<int>& specials, const std::vector<int>& thin
 std::vector<std::string> thing_lines(const std::string& document) {
     std::vector<std::string> found;
     std::istringstream lines(document);
+    // The map's own, after its set-up: a page's key draws its symbols before it.
+    bool in_map = false;
     for (std::string line; std::getline(lines, line);) {
-        if (line.size() > 4 && line[0] == '(' && line[3] == ')' && line[4] == ' ') {
+        in_map = in_map || line.starts_with("currentscreen");
+        if (in_map && line.size() > 4 && line[0] == '(' && line[3] == ')' && line[4] == ' ') {
             found.push_back(line);
         }
     }
