@@ -1,7 +1,9 @@
 // Reads a UDMF level (the TEXTMAP lump) in one pass over its text. Tokens are views into
 // the text, numbers are taken in while they are scanned, and nothing is allocated per
 // token; the records are kept in fixed-size chunks, so they grow without copies, and the
-// text is released before the drawn lines are made.
+// text is released before the drawn lines are made. Between two values an editor most
+// often writes the same bytes as in the block before (see Prediction): those are
+// compared as a whole instead of read again.
 
 #include <algorithm>
 #include <array>
@@ -16,6 +18,19 @@
 #include "map_level.h"
 #include "records.h"
 
+// The readers of the hot loop are inlined whatever the optimiser estimates, so that a change
+// elsewhere in the file does not move them out of line; the careful paths are kept out.
+#if defined(_MSC_VER)
+#define QUON_UDMF_INLINE __forceinline
+#define QUON_UDMF_OUT_OF_LINE __declspec(noinline)
+#elif defined(__GNUC__)
+#define QUON_UDMF_INLINE [[gnu::always_inline]] inline
+#define QUON_UDMF_OUT_OF_LINE [[gnu::noinline]]
+#else
+#define QUON_UDMF_INLINE inline
+#define QUON_UDMF_OUT_OF_LINE
+#endif
+
 namespace quon {
 namespace {
 
@@ -23,7 +38,8 @@ enum class BlockKind : std::uint8_t { vertex, linedef, sidedef, sector, thing, o
 
 constexpr const char* kind_names[] = {"Vertex", "Linedef", "Sidedef", "Sector", "Thing"};
 
-enum class ValueKind : std::uint8_t { integer, floating, string, keyword };
+/// truth is the keyword true or false (number 1 or 0); keyword any other.
+enum class ValueKind : std::uint8_t { integer, floating, string, keyword, truth };
 
 /// A value as written, with the key it was given to. Integers, and floats without an
 /// exponent, are taken in while scanned: number holds the integer or the float rounded
@@ -144,15 +160,43 @@ BlockKind block_kind(std::string_view name) {
     }
 }
 
+constexpr std::uint64_t byte_ones = 0x0101010101010101u;
+constexpr std::uint64_t byte_highs = 0x8080808080808080u;
+
+/// Bit 7 of the first byte of the word that is c (later bits may be set wrongly); 0 when
+/// no byte is. The eight bytes are tested at once: a borrow runs only from a byte that
+/// is c into the bytes after it.
+QUON_UDMF_INLINE std::uint64_t first_byte_of(std::uint64_t word, unsigned char c) {
+    const std::uint64_t x = word ^ (byte_ones * c);
+    return (x - byte_ones) & ~x & byte_highs;
+}
+
+/// Where a key ends in the forms editors write, " = " and "=": the first blank or "=".
+QUON_UDMF_INLINE std::uint64_t key_stops(std::uint64_t word) {
+    return first_byte_of(word, ' ') | first_byte_of(word, '=');
+}
+
+/// The end of the identifier that starts at p, which must be an identifier character.
+QUON_UDMF_INLINE const unsigned char* identifier_end(const unsigned char* p) {
+    while ((classes[*++p] & c_ident) != 0) {
+    }
+    return p;
+}
+
+/// The first n bytes of the word (at most 8 count) as lower_word gives them.
+QUON_UDMF_INLINE std::uint64_t folded(std::uint64_t word, std::size_t n) {
+    return (word | 0x2020202020202020u) & word_masks[n < 8 ? n : 8];
+}
+
 /// The key's slot in its block kind's list, or -1 for a key quon does not read: one
-/// compare by length and word, as this runs for every assignment.
-inline int key_slot(BlockKind kind, std::string_view key) {
-    const std::uint64_t w = lower_word(key.data(), key.size());
-    switch (kind) {
-    case BlockKind::vertex:
-        return key.size() != 1 ? -1 : w == word("x") ? 0 : w == word("y") ? 1 : -1;
-    case BlockKind::linedef:
-        switch (key.size()) {
+/// compare by length and word (w, the key's first eight bytes as lower_word gives them),
+/// as this runs for every assignment.
+template <BlockKind kind>
+QUON_UDMF_INLINE int key_slot(std::size_t size, std::uint64_t w, const char* key) {
+    if constexpr (kind == BlockKind::vertex) {
+        return size != 1 ? -1 : w == word("x") ? 0 : w == word("y") ? 1 : -1;
+    } else if constexpr (kind == BlockKind::linedef) {
+        switch (size) {
         case 2:
             // The digit exactly: bit 5 would also turn a control byte into it.
             return (w & 0xFF) == 'v' && (key[1] == '1' || key[1] == '2') ? key[1] - '1' : -1;
@@ -169,32 +213,31 @@ inline int key_slot(BlockKind kind, std::string_view key) {
         case 9:
             return w == word("sidefron") && (key[8] | 0x20) == 't' ? 2 : -1;
         case 10:
-            return w == word("locknumb") && lower_word(key.data() + 8, 2) == word("er") ? 11 : -1;
+            return w == word("locknumb") && lower_word(key + 8, 2) == word("er") ? 11 : -1;
         case 12:
-            return w == word("blockpla") && lower_word(key.data() + 8, 4) == word("yers") ? 12 : -1;
+            return w == word("blockpla") && lower_word(key + 8, 4) == word("yers") ? 12 : -1;
         case 15:
-            return w == word("blockeve") && lower_word(key.data() + 8, 7) == word("rything") ? 13
-                                                                                             : -1;
+            return w == word("blockeve") && lower_word(key + 8, 7) == word("rything") ? 13 : -1;
         default:
             return -1;
         }
-    case BlockKind::sidedef:
-        return key.size() == 6 && w == word("sector") ? 0 : -1;
-    case BlockKind::sector:
-        switch (key.size()) {
+    } else if constexpr (kind == BlockKind::sidedef) {
+        return size == 6 && w == word("sector") ? 0 : -1;
+    } else if constexpr (kind == BlockKind::sector) {
+        switch (size) {
         case 6:
             return w == word("secret") ? 1 : -1;
         case 7:
             return w == word("special") ? 0 : -1;
         case 12:
-            return w == word("damageam") && lower_word(key.data() + 8, 4) == word("ount")   ? 2
-                   : w == word("texturef") && lower_word(key.data() + 8, 4) == word("loor") ? 3
-                                                                                            : -1;
+            return w == word("damageam") && lower_word(key + 8, 4) == word("ount")   ? 2
+                   : w == word("texturef") && lower_word(key + 8, 4) == word("loor") ? 3
+                                                                                     : -1;
         default:
             return -1;
         }
-    case BlockKind::thing:
-        switch (key.size()) {
+    } else if constexpr (kind == BlockKind::thing) {
+        switch (size) {
         case 1:
             return w == word("x") ? 0 : w == word("y") ? 1 : -1;
         case 2:
@@ -211,10 +254,9 @@ inline int key_slot(BlockKind kind, std::string_view key) {
         default:
             return -1;
         }
-    case BlockKind::other:
-        break;
+    } else {
+        return -1;
     }
-    return -1;
 }
 
 /// Parses an integer as written (sign, then decimal, 0x hex or leading-zero octal);
@@ -301,23 +343,33 @@ class ChunkedArray {
     static constexpr std::int64_t chunk_bytes = chunk * sizeof(T);
     /// False when a new chunk gets no memory.
     [[nodiscard]] bool push_back(const T& item) {
-        if (size_ % chunk == 0) {
-            try {
-                chunks_.push_back(std::make_unique_for_overwrite<T[]>(chunk));
-            } catch (const std::bad_alloc&) {
-                return false;
-            }
+        if (next_ == chunk_end_ && !add_chunk()) {
+            return false;
         }
-        chunks_.back()[size_ % chunk] = item;
-        ++size_;
+        *next_++ = item;
         return true;
     }
     const T& operator[](std::size_t i) const { return chunks_[i / chunk][i % chunk]; }
-    std::size_t size() const { return size_; }
+    std::size_t size() const {
+        return chunks_.size() * chunk - static_cast<std::size_t>(chunk_end_ - next_);
+    }
 
   private:
+    bool add_chunk() {
+        try {
+            chunks_.push_back(std::make_unique_for_overwrite<T[]>(chunk));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        next_ = chunks_.back().get();
+        chunk_end_ = next_ + chunk;
+        return true;
+    }
+
     std::vector<std::unique_ptr<T[]>> chunks_;
-    std::size_t size_ = 0;
+    /// Where the next record goes in the last chunk, and that chunk's end.
+    T* next_ = nullptr;
+    T* chunk_end_ = nullptr;
 };
 
 struct RawLine {
@@ -363,6 +415,78 @@ std::string_view key_at(const char* p) {
     return {p, static_cast<std::size_t>(reinterpret_cast<const char*>(cursor) - p)};
 }
 
+/// The bytes that came after an assignment (or a block's "{") the last time, up to where
+/// the next value starts: blanks, a key and its "=", or blanks and the block's "}".
+/// Editors write the keys of a kind in one order and one layout, so that the same bytes
+/// most often come again; they then mean what they meant the last time.
+struct Prediction {
+    /// The bytes in load_word's order, and which of them count; none match where none
+    /// are kept.
+    std::uint64_t words[3] = {1, 0, 0};
+    std::uint64_t masks[3] = {0, 0, 0};
+    std::uint8_t length = 0;
+    /// Where the key starts among the bytes.
+    std::uint8_t key_offset = 0;
+    /// The key's slot, or end_of_block.
+    std::uint8_t slot = 0;
+    /// The prediction to try after this one, by the key.
+    std::uint8_t next = 0;
+    /// After a "=" with no blank: blanks or a comment may come before the value.
+    bool skip_after = false;
+
+    /// Whether the text at p starts with the bytes. A word is read only after the one
+    /// before it matched, so that its bytes are text.
+    QUON_UDMF_INLINE bool matches(const char* p) const {
+        return (load_word(p) & masks[0]) == words[0] &&
+               (length <= 8 || ((load_word(p + 8) & masks[1]) == words[1] &&
+                                (length <= 16 || (load_word(p + 16) & masks[2]) == words[2])));
+    }
+    /// Keeps the length bytes at start, which are part of the text (at most 24).
+    void keep(const unsigned char* start, std::size_t bytes, std::size_t key, std::uint8_t key_slot,
+              std::uint8_t after, bool skips) {
+        for (std::size_t i = 0; i < 3; ++i) {
+            const std::size_t left = bytes > 8 * i ? bytes - 8 * i : 0;
+            masks[i] = word_masks[left < 8 ? left : 8];
+            words[i] =
+                left > 0 ? load_word(reinterpret_cast<const char*>(start) + 8 * i) & masks[i] : 0;
+        }
+        length = static_cast<std::uint8_t>(bytes);
+        key_offset = static_cast<std::uint8_t>(key);
+        slot = key_slot;
+        next = after;
+        skip_after = skips;
+    }
+};
+
+/// The two predictions last kept at one place: a key is often followed by one of two.
+struct Predictions {
+    Prediction ways[2];
+
+    /// Keeps the bytes as the first way, the first one as the second, when they fit.
+    void keep(const unsigned char* start, std::size_t bytes, std::size_t key, std::uint8_t key_slot,
+              std::uint8_t after, bool skips) {
+        if (bytes <= 24) {
+            ways[1] = ways[0];
+            ways[0].keep(start, bytes, key, key_slot, after, skips);
+        }
+    }
+};
+
+/// Predictions of each block kind: by the key before (16 by slot, 16 by a hash of other
+/// keys), and one for a block's start.
+constexpr std::size_t prediction_count = 33;
+constexpr unsigned block_start = 32;
+/// Prediction::slot of a block's "}", and KeyRead::slot of a numbered assignment.
+constexpr std::uint8_t end_of_block = 0xFF;
+constexpr std::uint8_t numbered = 0xFE;
+
+/// Whether the byte can start a key or a block's name: a letter or "_".
+QUON_UDMF_INLINE bool starts_name(unsigned char c) {
+    return (classes[c] & (c_ident | c_digit)) == c_ident;
+}
+
+// The scanning functions take the cursor and give it back moved, or nullptr on a fault
+// (with failure() set), so that the cursor stays in a register.
 class Parser {
   public:
     /// text must be followed by eight NUL bytes.
@@ -371,7 +495,7 @@ class Parser {
           end_(begin_ + text.size()), level_name_(level_name), clues_(clues) {}
 
     /// Parses the whole text; false with failure() set when it cannot be drawn.
-    bool parse();
+    QUON_UDMF_OUT_OF_LINE bool parse();
     const Failure& failure() const { return failure_; }
 
     ChunkedArray<Vertex16> vertexes;
@@ -386,6 +510,11 @@ class Parser {
 
   private:
     bool malformed(const unsigned char* at, std::string_view expected);
+    /// malformed() for the scanning functions.
+    std::nullptr_t malformed_at(const unsigned char* at, std::string_view expected) {
+        malformed(at, expected);
+        return nullptr;
+    }
     bool fail(std::string message) {
         failure_ = Failure{std::move(message)};
         return false;
@@ -395,64 +524,98 @@ class Parser {
         return false;
     }
     template <class T>
-    bool append(ChunkedArray<T>& records, const T& record) {
+    QUON_UDMF_INLINE bool append(ChunkedArray<T>& records, const T& record) {
         return records.push_back(record) || no_memory(ChunkedArray<T>::chunk_bytes);
     }
-    bool skip_comments();
-    static const unsigned char* skip_blank(const unsigned char* p) {
+    QUON_UDMF_INLINE static const unsigned char* skip_blank(const unsigned char* p) {
         while ((classes[*p] & c_space) != 0) {
             ++p;
         }
         return p;
     }
-    /// Skips blanks and comments; false on a comment that does not end.
-    bool skip(const unsigned char*& p) {
+    /// Skips blanks and comments; nullptr on a comment that does not end.
+    QUON_UDMF_INLINE const unsigned char* skip(const unsigned char* p) {
         p = skip_blank(p);
-        if (*p != '/') {
-            return true;
-        }
-        p_ = p;
-        const bool ended = skip_comments();
-        p = p_;
-        return ended;
+        return *p != '/' ? p : skip_comments(p);
     }
-    /// The identifier at p, or an empty view when there is none.
-    static std::string_view identifier(const unsigned char*& p) {
-        const unsigned char* start = p;
-        if ((classes[*p] & (c_ident | c_digit)) == c_ident) {
-            ++p;
-            while ((classes[*p] & c_ident) != 0) {
-                ++p;
-            }
-        }
-        return {reinterpret_cast<const char*>(start), static_cast<std::size_t>(p - start)};
-    }
+    QUON_UDMF_OUT_OF_LINE const unsigned char* skip_comments(const unsigned char* p);
+    /// "=" after a key at p, with the blanks and comments around it.
+    const unsigned char* equals(const unsigned char* p, const unsigned char* key_start);
     /// value() on the cursor p.
-    bool value_at(const unsigned char*& p, Value& out) {
+    const unsigned char* value_at(const unsigned char* p, Value& out) {
         p_ = p;
-        const bool good = value(out);
-        p = p_;
-        return good;
+        return value(out) ? p_ : nullptr;
     }
+    /// A value in any form, its ";" after it and the blanks and comments between: where
+    /// the ";" is.
+    QUON_UDMF_OUT_OF_LINE const unsigned char* careful_value(const unsigned char* p, Value& out);
     bool value(Value& out);
     /// Reads an assignment to an unsigned decimal key at p, as editors write some flags
     /// ("1 = true;"), into spare: no key quon reads is a number. Fails with no_key when
     /// there is no such key. It is kept out of the loops of the named keys, so that their
     /// quick path stays as it was.
-    bool numbered_assignment(const unsigned char*& p, Value& spare, std::string_view no_key);
+    QUON_UDMF_OUT_OF_LINE const unsigned char*
+    numbered_assignment(const unsigned char* p, Value& spare, std::string_view no_key);
     bool number(Value& out);
+    /// The assignments of one block after its "{", each value into its key's slot, and
+    /// the record they make: the cursor after its "}".
+    template <BlockKind kind>
+    QUON_UDMF_OUT_OF_LINE const unsigned char* block(const unsigned char* p, Value* slots);
+    /// What read_key() found: where the value starts (or, after a block's "}" or a
+    /// numbered assignment, where the text goes on; nullptr on a fault), the key and its
+    /// slot, and the prediction to try next.
+    struct KeyRead {
+        const unsigned char* value = nullptr;
+        const unsigned char* key = nullptr;
+        std::uint8_t slot = 0;
+        std::uint8_t next = 0;
+    };
+    /// Reads what comes after an assignment or a block's "{" up to the next value, and
+    /// keeps its bytes in guess.
+    template <BlockKind kind>
+    QUON_UDMF_OUT_OF_LINE KeyRead read_key(const unsigned char* p, Value* slots,
+                                           Predictions& guess);
     /// Bit k of given tells that the block gave slot k's key.
     template <BlockKind kind>
-    bool assignments(const unsigned char*& p, Value* slots, std::uint32_t& given);
-    static bool quick_value(const unsigned char*& p, Value& out);
-    bool end_block(BlockKind kind, const Value* slots, std::uint32_t given);
+    QUON_UDMF_INLINE const unsigned char* assignments(const unsigned char* p, Value* slots,
+                                                      std::uint32_t& given);
+    /// The common values directly followed by ";": where the ";" is, or nullptr, with
+    /// nothing taken, for any other form.
+    QUON_UDMF_INLINE static const unsigned char* quick_value(const unsigned char* p, Value& out);
+    /// quick_value() of hex and leading-zero octal integers; start is the sign, if any.
+    QUON_UDMF_OUT_OF_LINE static const unsigned char*
+    quick_radix(const unsigned char* start, const unsigned char* digits, Value& out);
+    template <BlockKind kind>
+    QUON_UDMF_INLINE bool end_block(const Value* slots, std::uint32_t given);
 
-    bool bad_value(BlockKind kind, const Value& value, std::string_view why);
-    bool missing(BlockKind kind, std::string_view key);
-    bool coordinate(BlockKind kind, const Value& value, std::int16_t& out);
-    bool any_coordinate(BlockKind kind, const Value& value, std::int16_t& out);
-    bool integer(BlockKind kind, const Value& value, std::int64_t& out);
-    bool boolean(BlockKind kind, const Value& value, bool& out);
+    QUON_UDMF_OUT_OF_LINE bool bad_value(BlockKind kind, const Value& value, std::string_view why);
+    QUON_UDMF_OUT_OF_LINE bool missing(BlockKind kind, std::string_view key);
+    QUON_UDMF_INLINE bool coordinate(BlockKind kind, const Value& value, std::int16_t& out) {
+        if (value.exact &&
+            (value.kind == ValueKind::integer || value.kind == ValueKind::floating) &&
+            value.number >= -32768 && value.number <= 32767) {
+            out = static_cast<std::int16_t>(value.number);
+            return true;
+        }
+        return any_coordinate(kind, value, out);
+    }
+    QUON_UDMF_OUT_OF_LINE bool any_coordinate(BlockKind kind, const Value& value,
+                                              std::int16_t& out);
+    QUON_UDMF_INLINE bool integer(BlockKind kind, const Value& value, std::int64_t& out) {
+        if (value.kind == ValueKind::integer && value.exact) {
+            out = value.number;
+            return true;
+        }
+        return any_integer(kind, value, out);
+    }
+    QUON_UDMF_OUT_OF_LINE bool any_integer(BlockKind kind, const Value& value, std::int64_t& out);
+    QUON_UDMF_INLINE bool boolean(BlockKind kind, const Value& value, bool& out) {
+        if (value.kind == ValueKind::truth) {
+            out = value.number != 0;
+            return true;
+        }
+        return bad_value(kind, value, "is not true or false");
+    }
 
     const unsigned char* begin_;
     const unsigned char* p_;
@@ -460,6 +623,7 @@ class Parser {
     const std::string& level_name_;
     const GameClues& clues_;
     std::int64_t block_numbers_[5] = {};
+    Predictions predictions_[6][prediction_count];
     Failure failure_;
 };
 
@@ -470,35 +634,46 @@ bool Parser::malformed(const unsigned char* at, std::string_view expected) {
                 std::to_string(line) + ": " + std::string(expected) + "\n");
 }
 
-bool Parser::skip_comments() {
+const unsigned char* Parser::skip_comments(const unsigned char* p) {
     for (;;) {
-        if (p_[0] != '/') {
-            return true;
+        if (p[0] != '/') {
+            return p;
         }
-        if (p_[1] == '/') {
-            const auto* newline = static_cast<const unsigned char*>(
-                std::memchr(p_, '\n', static_cast<std::size_t>(end_ - p_)));
-            p_ = newline != nullptr ? newline : end_;
-        } else if (p_[1] == '*') {
-            const unsigned char* start = p_;
-            p_ += 2;
+        if (p[1] == '/') {
+            // To the newline, eight bytes at a time: a comment after a block's name is short.
+            p += 2;
+            for (;;) {
+                if (p >= end_) {
+                    p = end_;
+                    break;
+                }
+                const std::uint64_t newline =
+                    first_byte_of(load_word(reinterpret_cast<const char*>(p)), '\n');
+                if (newline != 0) {
+                    p += std::countr_zero(newline) >> 3;
+                    break;
+                }
+                p += 8;
+            }
+        } else if (p[1] == '*') {
+            const unsigned char* start = p;
+            p += 2;
             for (;;) {
                 const auto* star = static_cast<const unsigned char*>(
-                    std::memchr(p_, '*', static_cast<std::size_t>(end_ - p_)));
+                    std::memchr(p, '*', static_cast<std::size_t>(end_ - p)));
                 if (star == nullptr || star + 1 >= end_) {
-                    p_ = end_;
-                    return malformed(start, "expected \"*/\" to close the comment.");
+                    return malformed_at(start, "expected \"*/\" to close the comment.");
                 }
-                p_ = star + 1;
-                if (*p_ == '/') {
-                    ++p_;
+                p = star + 1;
+                if (*p == '/') {
+                    ++p;
                     break;
                 }
             }
         } else {
-            return true;
+            return p;
         }
-        p_ = skip_blank(p_);
+        p = skip_blank(p);
     }
 }
 
@@ -575,21 +750,20 @@ bool Parser::number(Value& out) {
     return true;
 }
 
-/// The common values, a decimal number (perhaps with a point) or true or false directly
-/// followed by ";", scanned in one go; false, with nothing taken, for any other form.
-inline bool Parser::quick_value(const unsigned char*& p, Value& out) {
-    const unsigned char* start = p;
+// The quick forms give what value() gives for them: a decimal number (perhaps with a
+// point), hex or octal, true or false, or a string without a backslash.
+inline const unsigned char* Parser::quick_value(const unsigned char* p, Value& out) {
     const unsigned char* at = p;
     const bool negative = *at == '-';
     at += negative ? 1 : 0;
-    unsigned digit = static_cast<unsigned>(*at - '0');
+    std::uint64_t digit = static_cast<std::uint64_t>(*at) - '0';
     if (digit < 10) {
         if (digit == 0 && at[1] != ';' && at[1] != '.') {
-            return false; // octal, hex or a lone zero's other forms
+            return quick_radix(p, at, out);
         }
         std::uint64_t magnitude = digit;
         const unsigned char* digits = at;
-        while ((digit = static_cast<unsigned>(*++at - '0')) < 10) {
+        while ((digit = static_cast<std::uint64_t>(*++at) - '0') < 10) {
             magnitude = magnitude * 10 + digit;
         }
         out.kind = ValueKind::integer;
@@ -597,32 +771,78 @@ inline bool Parser::quick_value(const unsigned char*& p, Value& out) {
             // The written number rounds half away from zero by its first decimal.
             out.kind = ValueKind::floating;
             magnitude += at[1] >= '5' && at[1] <= '9' ? 1 : 0;
-            while ((digit = static_cast<unsigned>(*++at - '0')) < 10) {
+            while (static_cast<std::uint64_t>(*++at) - '0' < 10) {
             }
         }
         if (*at != ';' || at - digits > 18) {
-            return false;
+            return nullptr;
         }
-        out.exact = true;
         out.number =
             negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+    } else if (*at == '"' && !negative) {
+        // To the closing quote, eight bytes at a time; a backslash or a NUL byte takes the
+        // careful path.
+        for (++at;;) {
+            const std::uint64_t w = load_word(reinterpret_cast<const char*>(at));
+            const std::uint64_t stops =
+                first_byte_of(w, '"') | first_byte_of(w, '\\') | first_byte_of(w, 0);
+            if (stops != 0) {
+                at += std::countr_zero(stops) >> 3;
+                break;
+            }
+            at += 8;
+        }
+        if (at[0] != '"' || at[1] != ';') {
+            return nullptr;
+        }
+        ++at;
+        out.kind = ValueKind::string;
     } else if (lower_word(reinterpret_cast<const char*>(at), 4) == word("true") && at[4] == ';') {
-        out.kind = ValueKind::keyword;
-        out.exact = true;
+        out.kind = ValueKind::truth;
         out.number = 1;
         at += 4;
     } else if (lower_word(reinterpret_cast<const char*>(at), 5) == word("false") && at[5] == ';') {
-        out.kind = ValueKind::keyword;
-        out.exact = true;
+        out.kind = ValueKind::truth;
         out.number = 0;
         at += 5;
     } else {
-        return false;
+        return nullptr;
     }
+    out.exact = true;
+    out.text = std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(at - p));
+    return at;
+}
+
+const unsigned char* Parser::quick_radix(const unsigned char* start, const unsigned char* digits,
+                                         Value& out) {
+    std::uint64_t magnitude = 0;
+    const unsigned char* at = digits + 1;
+    if ((*at | 0x20) == 'x') {
+        while ((classes[*++at] & c_hex) != 0) {
+            const unsigned c = *at | 0x20u;
+            magnitude = magnitude * 16 + (c <= '9' ? c - '0' : c - 'a' + 10);
+        }
+        if (at - digits < 3 || at - digits > 17) {
+            return nullptr; // no digit, or beyond 15 of them
+        }
+    } else {
+        while (static_cast<unsigned>(*at - '0') < 8) {
+            magnitude = magnitude * 8 + (*at++ - '0');
+        }
+        if (at - digits > 18) {
+            return nullptr;
+        }
+    }
+    if (*at != ';') {
+        return nullptr; // the careful path, which names what is wrong
+    }
+    out.kind = ValueKind::integer;
+    out.exact = true;
+    out.number = *start == '-' ? -static_cast<std::int64_t>(magnitude)
+                               : static_cast<std::int64_t>(magnitude);
     out.text = std::string_view(reinterpret_cast<const char*>(start),
                                 static_cast<std::size_t>(at - start));
-    p = at;
-    return true;
+    return at;
 }
 
 bool Parser::value(Value& out) {
@@ -648,11 +868,14 @@ bool Parser::value(Value& out) {
         ++p_;
         out.kind = ValueKind::string;
     } else if ((c_class & c_ident) != 0) {
-        const std::string_view word = identifier(p_);
-        out.kind = ValueKind::keyword;
-        // exact marks true and false, number which of them.
+        const unsigned char* word_start = p_;
+        p_ = identifier_end(p_);
+        const std::string_view word(reinterpret_cast<const char*>(word_start),
+                                    static_cast<std::size_t>(p_ - word_start));
+        const bool truth =
+            is_name(word, 4, quon::word("true")) || is_name(word, 5, quon::word("false"));
+        out.kind = truth ? ValueKind::truth : ValueKind::keyword;
         out.number = word.size() == 4;
-        out.exact = is_name(word, 4, quon::word("true")) || is_name(word, 5, quon::word("false"));
     } else {
         return malformed(start, "expected a value.");
     }
@@ -661,131 +884,228 @@ bool Parser::value(Value& out) {
     return true;
 }
 
-bool Parser::numbered_assignment(const unsigned char*& p, Value& spare, std::string_view no_key) {
+const unsigned char* Parser::careful_value(const unsigned char* p, Value& out) {
+    p = value_at(p, out);
+    if (p == nullptr || (p = skip(p)) == nullptr) {
+        return nullptr;
+    }
+    return *p == ';' ? p : malformed_at(p, "expected \";\" after the value.");
+}
+
+const unsigned char* Parser::equals(const unsigned char* p, const unsigned char* key_start) {
+    p = skip(p);
+    if (p == nullptr) {
+        return nullptr;
+    }
+    if (*p != '=') {
+        return malformed_at(
+            p, "expected \"=\" after " +
+                   printable(key_at(reinterpret_cast<const char*>(key_start)).substr(0, 40)) + ".");
+    }
+    return skip(p + 1);
+}
+
+const unsigned char* Parser::numbered_assignment(const unsigned char* p, Value& spare,
+                                                 std::string_view no_key) {
     const unsigned char* key_start = p;
     while ((classes[*p] & c_digit) != 0) {
         ++p;
     }
     // The key runs into no letter, underscore or point, as a number does not.
     if (p == key_start || (classes[*p] & c_ident) != 0 || *p == '.') {
-        return malformed(key_start, no_key);
+        return malformed_at(key_start, no_key);
     }
-    if (!skip(p)) {
-        return false;
+    p = equals(p, key_start);
+    if (p == nullptr || (p = careful_value(p, spare)) == nullptr) {
+        return nullptr;
     }
-    if (*p != '=') {
-        return malformed(
-            p, "expected \"=\" after " +
-                   printable(key_at(reinterpret_cast<const char*>(key_start)).substr(0, 40)) + ".");
-    }
-    ++p;
-    if (!skip(p) || !value_at(p, spare) || !skip(p)) {
-        return false;
-    }
-    if (*p != ';') {
-        return malformed(p, "expected \";\" after the value.");
-    }
-    ++p;
     spare.key = reinterpret_cast<const char*>(key_start);
-    return true;
+    return p + 1;
 }
 
-/// The assignments of one block up to its "}", each value into its key's slot.
 template <BlockKind kind>
-bool Parser::assignments(const unsigned char*& p, Value* slots, std::uint32_t& given) {
-    given = 0;
-    for (;;) {
-        // A key at the start of the next line is the common case.
-        if (*p == '\n' && (classes[p[1]] & (c_ident | c_digit)) == c_ident) {
-            ++p;
-        } else {
-            if (!skip(p)) {
-                return false;
-            }
-            if (*p == '}') {
-                ++p;
-                return true;
-            }
-        }
-        const unsigned char* key_start = p;
-        const std::string_view key = identifier(p);
-        if (key.empty()) {
-            if (!numbered_assignment(p, slots[max_slots], "expected a key or \"}\".")) {
-                return false;
-            }
-            continue;
-        }
-        // The value is scanned into its key's slot (a repeated key: the last one
-        // holds), or into a spare one for keys quon does not read.
-        const int found = kind == BlockKind::other ? -1 : key_slot(kind, key);
-        const auto slot = static_cast<unsigned>(found >= 0 ? found : max_slots);
-        Value& read = slots[slot];
-        given |= std::uint32_t{1} << slot;
-        // Editors write "key = value;": that form takes the quick path.
-        if ((load_word(reinterpret_cast<const char*>(p)) & 0xFFFFFF) == equals_between_blanks) {
-            p += 3;
-        } else {
-            if (!skip(p)) {
-                return false;
-            }
-            if (*p != '=') {
-                return malformed(
-                    p,
-                    "expected \"=\" after " +
-                        printable(key_at(reinterpret_cast<const char*>(key_start)).substr(0, 40)) +
-                        ".");
-            }
-            ++p;
-            if (!skip(p)) {
-                return false;
-            }
-        }
-        if (!quick_value(p, read)) {
-            if (!value_at(p, read) || !skip(p)) {
-                return false;
-            }
-            if (*p != ';') {
-                return malformed(p, "expected \";\" after the value.");
-            }
-        }
-        ++p;
-        read.key = reinterpret_cast<const char*>(key_start);
+Parser::KeyRead Parser::read_key(const unsigned char* p, Value* slots, Predictions& guess) {
+    const unsigned char* start = p;
+    p = skip_blank(p);
+    // Only the bytes of blanks, a key and "=" can be predicted, not comments.
+    bool plain = *p != '/';
+    if (!plain && (p = skip_comments(p)) == nullptr) {
+        return {};
     }
+    if (*p == '}') {
+        if (plain) {
+            guess.keep(start, static_cast<std::size_t>(p + 1 - start), 0, end_of_block, 0, false);
+        }
+        return {p + 1, nullptr, end_of_block, 0};
+    }
+    if (!starts_name(*p)) {
+        return {numbered_assignment(p, slots[max_slots], "expected a key or \"}\"."), nullptr,
+                numbered, 0};
+    }
+    // A key quon reads, followed by a blank or "=", is found by its first sixteen bytes:
+    // it is made of identifier characters only, so that it is the whole key.
+    const unsigned char* key_start = p;
+    const std::uint64_t first = load_word(reinterpret_cast<const char*>(p));
+    std::size_t size = 0;
+    int found = -1;
+    if constexpr (kind != BlockKind::other) {
+        std::uint64_t stops = key_stops(first);
+        if (stops != 0) {
+            size = static_cast<std::size_t>(std::countr_zero(stops) >> 3);
+        } else if (end_ - p > 8 &&
+                   (stops = key_stops(load_word(reinterpret_cast<const char*>(p) + 8))) != 0) {
+            size = 8 + static_cast<std::size_t>(std::countr_zero(stops) >> 3);
+        }
+        found = key_slot<kind>(size, folded(first, size), reinterpret_cast<const char*>(key_start));
+    }
+    if (found < 0) {
+        // Any other key, or a key in another form: its own end gives its length.
+        const auto whole = static_cast<std::size_t>(identifier_end(p) - key_start);
+        if (whole != size) {
+            size = whole;
+            found =
+                key_slot<kind>(size, folded(first, size), reinterpret_cast<const char*>(key_start));
+        }
+    }
+    p = key_start + size;
+    // A key quon does not read goes to the spare slot.
+    const auto slot = static_cast<std::uint8_t>(found >= 0 ? found : max_slots);
+    // The next prediction by the key: its slot, or for other keys a hash of the key.
+    const auto next = static_cast<std::uint8_t>(
+        found >= 0 ? found : 16 + ((folded(first, size) * 0x9E3779B97F4A7C15u) >> 60));
+    // Editors write "key = value;" or "key=value;": those forms are kept for the next time.
+    bool skip_after = false;
+    if ((load_word(reinterpret_cast<const char*>(p)) & 0xFFFFFF) == equals_between_blanks) {
+        p += 3;
+    } else if (*p == '=') {
+        ++p;
+        skip_after = true;
+    } else {
+        plain = false;
+        p = equals(p, key_start);
+    }
+    if (plain) {
+        guess.keep(start, static_cast<std::size_t>(p - start),
+                   static_cast<std::size_t>(key_start - start), slot, next, skip_after);
+    }
+    if (skip_after) {
+        p = skip(p);
+    }
+    return {p, key_start, slot, next};
+}
+
+template <BlockKind kind>
+inline const unsigned char* Parser::assignments(const unsigned char* p, Value* slots,
+                                                std::uint32_t& given) {
+    given = 0;
+    Predictions* const guesses = predictions_[static_cast<std::size_t>(kind)];
+    unsigned index = block_start;
+    for (;;) {
+        const unsigned char* key_start = nullptr;
+        unsigned slot = 0;
+        const Prediction* way = guesses[index].ways;
+        const auto* text = reinterpret_cast<const char*>(p);
+        if (way[0].matches(text) || (++way)->matches(text)) {
+            // The same bytes as one of the last times: the same key, in the same form.
+            const Prediction& guess = *way;
+            if (guess.slot == end_of_block) {
+                return p + guess.length;
+            }
+            key_start = p + guess.key_offset;
+            slot = guess.slot;
+            index = guess.next;
+            p += guess.length;
+            if (guess.skip_after && (p = skip(p)) == nullptr) {
+                return nullptr;
+            }
+        } else {
+            const KeyRead read = read_key<kind>(p, slots, guesses[index]);
+            p = read.value;
+            if (p == nullptr || read.slot == end_of_block) {
+                return p;
+            }
+            if (read.slot == numbered) {
+                index = block_start;
+                continue;
+            }
+            key_start = read.key;
+            slot = read.slot;
+            index = read.next;
+        }
+        // The value is scanned into its key's slot: of a repeated key, the last one holds.
+        Value& value = slots[slot];
+        given |= std::uint32_t{1} << slot;
+        const unsigned char* semicolon = quick_value(p, value);
+        if (semicolon == nullptr && (semicolon = careful_value(p, value)) == nullptr) {
+            return nullptr;
+        }
+        p = semicolon + 1;
+        value.key = reinterpret_cast<const char*>(key_start);
+    }
+}
+
+template <BlockKind kind>
+const unsigned char* Parser::block(const unsigned char* p, Value* slots) {
+    std::uint32_t given = 0;
+    p = assignments<kind>(p, slots, given);
+    if constexpr (kind != BlockKind::other) {
+        if (p == nullptr || !end_block<kind>(slots, given)) {
+            return nullptr;
+        }
+        ++block_numbers_[static_cast<std::size_t>(kind)];
+    }
+    return p;
 }
 
 bool Parser::parse() {
     game = decide_game(clues_, std::nullopt);
     Value slots[max_slots + 1];
-    std::uint32_t given = 0;
     // The cursor is a local, so that it stays in a register: stores through the byte
     // pointers of the records could otherwise alias a member.
     const unsigned char* p = p_;
+    std::uint64_t last_name = 0;
+    std::size_t last_size = 0;
+    BlockKind last_kind = BlockKind::other;
     for (;;) {
-        if (!skip(p)) {
+        if ((p = skip(p)) == nullptr) {
             return false;
         }
         if (p == end_) {
             return true;
         }
-        const std::string_view name = identifier(p);
-        if (name.empty()) {
-            if (!numbered_assignment(p, slots[max_slots],
-                                     "expected a block or a global assignment.")) {
-                return false;
+        // Editors write the blocks of a kind one after another: the last block's name is
+        // tried first (a known kind's name is of letters only, so a match is the name).
+        const unsigned char* name_start = p;
+        BlockKind kind = last_kind;
+        if (last_size != 0 &&
+            folded(load_word(reinterpret_cast<const char*>(p)), last_size) == last_name &&
+            (classes[p[last_size]] & c_ident) == 0) {
+            p += last_size;
+        } else {
+            if (!starts_name(*p)) {
+                p = numbered_assignment(p, slots[max_slots],
+                                        "expected a block or a global assignment.");
+                if (p == nullptr) {
+                    return false;
+                }
+                continue;
             }
-            continue;
+            p = identifier_end(p);
+            const auto size = static_cast<std::size_t>(p - name_start);
+            kind = block_kind({reinterpret_cast<const char*>(name_start), size});
+            last_size = kind != BlockKind::other ? size : 0;
+            last_name = folded(load_word(reinterpret_cast<const char*>(name_start)), size);
+            last_kind = kind;
         }
-        if (!skip(p)) {
+        const std::string_view name(reinterpret_cast<const char*>(name_start),
+                                    static_cast<std::size_t>(p - name_start));
+        if ((p = skip(p)) == nullptr) {
             return false;
         }
         if (*p == '=') {
-            ++p;
             Value global;
-            if (!skip(p) || !value_at(p, global) || !skip(p)) {
+            if ((p = skip(p + 1)) == nullptr || (p = careful_value(p, global)) == nullptr) {
                 return false;
-            }
-            if (*p != ';') {
-                return malformed(p, "expected \";\" after the value.");
             }
             ++p;
             if (global.kind == ValueKind::string && name.size() == 9 &&
@@ -804,36 +1124,28 @@ bool Parser::parse() {
                                     ".");
         }
         ++p;
-        const BlockKind kind = block_kind(name);
-        bool read_block = false;
         switch (kind) {
         case BlockKind::vertex:
-            read_block = assignments<BlockKind::vertex>(p, slots, given);
+            p = block<BlockKind::vertex>(p, slots);
             break;
         case BlockKind::linedef:
-            read_block = assignments<BlockKind::linedef>(p, slots, given);
+            p = block<BlockKind::linedef>(p, slots);
             break;
         case BlockKind::sidedef:
-            read_block = assignments<BlockKind::sidedef>(p, slots, given);
+            p = block<BlockKind::sidedef>(p, slots);
             break;
         case BlockKind::sector:
-            read_block = assignments<BlockKind::sector>(p, slots, given);
+            p = block<BlockKind::sector>(p, slots);
             break;
         case BlockKind::thing:
-            read_block = assignments<BlockKind::thing>(p, slots, given);
+            p = block<BlockKind::thing>(p, slots);
             break;
         case BlockKind::other:
-            read_block = assignments<BlockKind::other>(p, slots, given);
+            p = block<BlockKind::other>(p, slots);
             break;
         }
-        if (!read_block) {
+        if (p == nullptr) {
             return false;
-        }
-        if (kind != BlockKind::other) {
-            if (!end_block(kind, slots, given)) {
-                return false;
-            }
-            ++block_numbers_[static_cast<std::size_t>(kind)];
         }
     }
 }
@@ -852,15 +1164,6 @@ bool Parser::missing(BlockKind kind, std::string_view key) {
 }
 
 constexpr std::string_view short_range = "lies outside -32768 to 32767";
-
-inline bool Parser::coordinate(BlockKind kind, const Value& value, std::int16_t& out) {
-    if (value.exact && (value.kind == ValueKind::integer || value.kind == ValueKind::floating) &&
-        value.number >= -32768 && value.number <= 32767) {
-        out = static_cast<std::int16_t>(value.number);
-        return true;
-    }
-    return any_coordinate(kind, value, out);
-}
 
 bool Parser::any_coordinate(BlockKind kind, const Value& value, std::int16_t& out) {
     if (value.kind != ValueKind::integer && value.kind != ValueKind::floating) {
@@ -889,7 +1192,7 @@ bool Parser::any_coordinate(BlockKind kind, const Value& value, std::int16_t& ou
     return true;
 }
 
-inline bool Parser::integer(BlockKind kind, const Value& value, std::int64_t& out) {
+bool Parser::any_integer(BlockKind kind, const Value& value, std::int64_t& out) {
     if (value.kind != ValueKind::integer) {
         return bad_value(kind, value, "is not an integer");
     }
@@ -900,15 +1203,8 @@ inline bool Parser::integer(BlockKind kind, const Value& value, std::int64_t& ou
     return to_int64(value.text, out) || bad_value(kind, value, "is too large");
 }
 
-inline bool Parser::boolean(BlockKind kind, const Value& value, bool& out) {
-    if (value.kind == ValueKind::keyword && value.exact) {
-        out = value.number != 0;
-        return true;
-    }
-    return bad_value(kind, value, "is not true or false");
-}
-
-bool Parser::end_block(BlockKind kind, const Value* slots, std::uint32_t given) {
+template <BlockKind kind>
+inline bool Parser::end_block(const Value* slots, std::uint32_t given) {
     const auto has = [&](int slot) { return (given >> slot & 1) != 0; };
     const auto keys = key_lists[static_cast<std::size_t>(kind)];
     const auto flag = [&](int slot, bool& out) {
@@ -916,8 +1212,7 @@ bool Parser::end_block(BlockKind kind, const Value* slots, std::uint32_t given) 
     };
     const auto required = [&](int slot) { return has(slot) || missing(kind, keys[slot]); };
 
-    switch (kind) {
-    case BlockKind::vertex: {
+    if constexpr (kind == BlockKind::vertex) {
         Vertex16 vertex{};
         if (!required(0) || !coordinate(kind, slots[0], vertex.x) || !required(1) ||
             !coordinate(kind, slots[1], vertex.y)) {
@@ -928,8 +1223,7 @@ bool Parser::end_block(BlockKind kind, const Value* slots, std::uint32_t given) 
         }
         bounds.add(vertex.x, vertex.y);
         return true;
-    }
-    case BlockKind::linedef: {
+    } else if constexpr (kind == BlockKind::linedef) {
         RawLine line{0, 0, -1, -1, false, false, LineKind::plain, LineKind::plain};
         std::int64_t side = -1;
         std::int64_t back = -1;
@@ -941,39 +1235,42 @@ bool Parser::end_block(BlockKind kind, const Value* slots, std::uint32_t given) 
         }
         line.side = clamp_to_int32(side);
         line.back = clamp_to_int32(back);
-        // Integers of 0 where absent: the special, its five arguments and the lock.
-        std::int64_t numbers[7] = {};
+        // The special, its five arguments and the lock, integers of 0 where absent: most
+        // lines give none of them.
         constexpr std::uint32_t number_slots = 0x7F << 5;
-        for (std::uint32_t bits = given & number_slots; bits != 0; bits &= bits - 1) {
-            const int slot = std::countr_zero(bits);
-            if (!integer(kind, slots[slot], numbers[slot - 5])) {
-                return false;
+        if ((given & number_slots) != 0) {
+            std::int64_t numbers[7] = {};
+            for (std::uint32_t bits = given & number_slots; bits != 0; bits &= bits - 1) {
+                const int slot = std::countr_zero(bits);
+                if (!integer(kind, slots[slot], numbers[slot - 5])) {
+                    return false;
+                }
+            }
+            if (const std::int64_t lock = numbers[6]; lock != 0) {
+                // A lock wins over what the special means, in every namespace.
+                line.doom_kind = line.hexen_kind = lock_kind(game, lock);
+            } else if (numbers[0] != 0) {
+                line.doom_kind = doom_line_kind(game, numbers[0]);
+                line.hexen_kind = hexen_line_kind(game, numbers[0],
+                                                  std::span<const std::int64_t, 5>(numbers + 1, 5));
             }
         }
-        bool blocks_players = false;
-        bool blocks_everything = false;
-        if (!flag(12, blocks_players) || !flag(13, blocks_everything)) {
-            return false;
-        }
-        line.blocking = line.blocking || blocks_players || blocks_everything;
-        if (const std::int64_t lock = numbers[6]; lock != 0) {
-            // A lock wins over what the special means, in every namespace.
-            line.doom_kind = line.hexen_kind = lock_kind(game, lock);
-        } else if (numbers[0] != 0) {
-            line.doom_kind = doom_line_kind(game, numbers[0]);
-            line.hexen_kind =
-                hexen_line_kind(game, numbers[0], std::span<const std::int64_t, 5>(numbers + 1, 5));
+        if ((given & (3u << 12)) != 0) {
+            bool blocks_players = false;
+            bool blocks_everything = false;
+            if (!flag(12, blocks_players) || !flag(13, blocks_everything)) {
+                return false;
+            }
+            line.blocking = line.blocking || blocks_players || blocks_everything;
         }
         return append(lines, line);
-    }
-    case BlockKind::sidedef: {
+    } else if constexpr (kind == BlockKind::sidedef) {
         std::int64_t sector = 0;
         if (!required(0) || !integer(kind, slots[0], sector)) {
             return false;
         }
         return append(sides, clamp_to_int32(sector));
-    }
-    case BlockKind::sector: {
+    } else if constexpr (kind == BlockKind::sector) {
         std::int64_t special = 0;
         bool secret = false;
         std::int64_t damage = 0;
@@ -990,8 +1287,7 @@ bool Parser::end_block(BlockKind kind, const Value* slots, std::uint32_t given) 
                                    sector_mark(game, false, special, floor) |
                                    (sector_mark(game, true, special, floor) << hexen_shift) |
                                    (secret ? keyed_secret : 0) | (damage > 0 ? damaging : 0)));
-    }
-    case BlockKind::thing: {
+    } else if constexpr (kind == BlockKind::thing) {
         MapThing thing;
         std::int64_t type = 0;
         // An angle may be written as a float; it is rounded as the coordinates are.
@@ -1003,23 +1299,28 @@ bool Parser::end_block(BlockKind kind, const Value* slots, std::uint32_t given) 
         }
         // No listed type lies beyond 32 bits: such a thing is simply of no listed type.
         thing.type = clamp_to_int32(type);
-        bool on[8] = {};
+        // The flags given, in their order: skill1 to skill5, single, coop, dm.
+        std::uint32_t on = 0;
         for (int slot = 4; slot < 12; ++slot) {
-            if (!flag(slot, on[slot - 4])) {
-                return false;
+            if (has(slot)) {
+                if (slots[slot].kind != ValueKind::truth) {
+                    return bad_value(kind, slots[slot], "is not true or false");
+                }
+                // A truth's number is 1 or 0.
+                on |= static_cast<std::uint32_t>(slots[slot].number) << (slot - 4);
             }
         }
-        const auto bit = [](bool set, std::uint8_t value) { return set ? value : std::uint8_t{0}; };
+        const auto bit = [on](std::uint32_t flags, std::uint8_t value) {
+            return (on & flags) != 0 ? value : std::uint8_t{0};
+        };
         thing.presence = static_cast<std::uint8_t>(
-            bit(on[0] || on[1], presence::skills_1_2) | bit(on[2], presence::skill_3) |
-            bit(on[3] || on[4], presence::skills_4_5) | bit(on[5], presence::single_player) |
-            bit(on[6] || on[7], presence::multi_player));
+            bit(0x03, presence::skills_1_2) | bit(0x04, presence::skill_3) |
+            bit(0x18, presence::skills_4_5) | bit(0x20, presence::single_player) |
+            bit(0xC0, presence::multi_player));
         return append(things, thing);
+    } else {
+        return true;
     }
-    case BlockKind::other:
-        break;
-    }
-    return true;
 }
 
 } // namespace

@@ -157,6 +157,57 @@ TEST(Udmf, SyntaxErrorsNameTheLine) {
     }
 }
 
+TEST(Udmf, ABlockLaidOutAsTheOnesBeforeItIsReadByItsOwnBytes) {
+    // Two blocks in one layout, then a third that departs from it at one place.
+    struct Case {
+        const char* layout;
+        const char* last;
+        /// Empty when the last thing is read; then its x and whether skills 1 and 2 hold.
+        const char* error;
+        int x;
+        bool easy;
+    };
+    const char* spaced = "thing\n{\nx = 1;\ny = 2;\ntype = 3001;\nskill1 = true;\n}\n";
+    const char* packed = "thing//#0\n{\nx=1;\ny=2;\ntype=3001;\nskill1=true;\n}\n\n";
+    const Case cases[] = {
+        {spaced, "thing\n{\nx = 5;\ny = 2;\ntype = 3001;\nskill1 = true;\n}\n", "", 5, true},
+        {spaced, "thing\n{\nx = 5;\ny = 2;\ntype = 3001;\nskill10 = true;\n}\n", "", 5, false},
+        {spaced, "thing\n{\nX = 5;\ny = 2;\ntype = 3001;\nSKILL1 = true;\n}\n", "", 5, true},
+        {spaced, "thing\n{\nx\t= 5;\ny = 2;\ntype = 3001;\n}\n", "", 5, false},
+        {spaced, "thing\n{\nx /* = */ = 5 ;\ny = 2;\ntype = 3001;\n}\n", "", 5, false},
+        {spaced, "thing\n{\nxx = 5;\ny = 2;\ntype = 3001;\n}\n", "Thing 2 of level MAP01 has no x.",
+         0, false},
+        {spaced, "thing\n{\nx = 5;\ny = 2;\ntype = 3001;\nskill1 = 1;\n}\n",
+         "Thing 2 of level MAP01 has skill1 = 1, which is not true or false.", 0, false},
+        {spaced, "thing\n{\nx = 5;\ny = 2;\ntype = 3001;\nskill1 =  true;\n}\n",
+         "The TEXTMAP of level MAP01 is malformed at line 21: expected a value.", 0, false},
+        {spaced, "thing\n{\nx = 5;\ny = 2;\ntype = 3001;\n} }\n",
+         "The TEXTMAP of level MAP01 is malformed at line 21: expected a block or a global "
+         "assignment.",
+         0, false},
+        {packed, "thing//#2\n{\nx= 5;\ny=2;\ntype=3001;\nskill1=true;\n}\n", "", 5, true},
+        {packed, "thing//#2\n{\nx=/**/5;\ny=2;\ntype=3001;\nskill1=false;\n}\n", "", 5, false},
+        {packed, "thing//#2\n{\nx=5;\ny=2;\ntype=3001;\nskill1=true;}", "", 5, true},
+        {packed, "thing//#2\n{\nx=5;\ny=2;\ntype=3001;\nskill1=true;\n",
+         "The TEXTMAP of level MAP01 is malformed at line 24: expected a key or \"}\".", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.last);
+        const std::string text =
+            "vertex { x = 0; y = 0; }\n" + std::string(c.layout) + c.layout + c.last;
+        const auto level = parse(text);
+        if (*c.error != '\0') {
+            ASSERT_FALSE(level.ok());
+            EXPECT_EQ(level.failure().message, "Error: " + std::string(c.error) + "\n");
+            continue;
+        }
+        ASSERT_TRUE(level.ok()) << level.failure().message;
+        ASSERT_EQ(level.value().things.size(), 3u);
+        EXPECT_EQ(level.value().things[2].x, c.x);
+        EXPECT_EQ((level.value().things[2].presence & presence::skills_1_2) != 0, c.easy);
+    }
+}
+
 TEST(Udmf, NumberedKeysAreReadAndIgnored) {
     // Editors number some flags ("1 = true;"): such a key is skipped with its value, in
     // every block and at the top level, and the level reads as without it.
