@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <memory>
 #include <new>
 
 #include "map_level.h"
@@ -410,12 +411,13 @@ append_lines(const std::uint8_t* bytes, std::size_t count, std::size_t first,
     return std::nullopt;
 }
 
-/// Adds the sides of the count linedefs at bytes, drawn as lines, to sides, as
-/// add_area_side does; side_sector gives each side's sector, or -1.
+/// Writes the sides of the count linedefs at bytes, drawn as lines, at out, as
+/// add_area_side makes them, and returns their end; side_sector gives each side's sector, or
+/// -1. out has room for two sides a line: each is written, and kept where it faces a sector.
 template <class Line>
-QUON_OUT_OF_LINE void
+QUON_OUT_OF_LINE AreaSide*
 add_area_sides(const std::uint8_t* bytes, std::size_t count, const MapLine* lines,
-               std::span<const std::int32_t> side_sector, std::vector<AreaSide>& sides) {
+               std::span<const std::int32_t> side_sector, AreaSide* out) {
     const std::int32_t* const sectors = side_sector.data();
     const std::size_t side_count = side_sector.size();
     const auto sector_of = [&](std::uint16_t side) {
@@ -426,18 +428,14 @@ add_area_sides(const std::uint8_t* bytes, std::size_t count, const MapLine* line
         const std::int32_t front = sector_of(line.front_side());
         const std::int32_t back = sector_of(line.back_side());
         // A line with one sector on both sides bounds no area.
-        if (front == back) {
-            continue;
-        }
+        const bool bounds = front != back;
         const MapLine& drawn = lines[i];
-        if (front >= 0) {
-            sides.push_back(
-                AreaSide{drawn.start_x, drawn.start_y, drawn.end_x, drawn.end_y, front});
-        }
-        if (back >= 0) {
-            sides.push_back(AreaSide{drawn.end_x, drawn.end_y, drawn.start_x, drawn.start_y, back});
-        }
+        *out = AreaSide{drawn.start_x, drawn.start_y, drawn.end_x, drawn.end_y, front};
+        out += bounds && front >= 0;
+        *out = AreaSide{drawn.end_x, drawn.end_y, drawn.start_x, drawn.start_y, back};
+        out += bounds && back >= 0;
     }
+    return out;
 }
 
 /// Adds the things of the count at bytes that the game draws.
@@ -558,7 +556,9 @@ Result<MapLevel> read_binary_level(WadDirectory& wad, const LevelEntries& entrie
             return *failure;
         }
     }
-    std::vector<AreaSide> area_sides;
+    // Two sides a line at most, written in place: most are kept.
+    std::unique_ptr<AreaSide[]> area_sides;
+    AreaSide* area_sides_end = nullptr;
     {
         using Line = typename Format::Line;
         const std::size_t line_count = lump_records(wad, lumps[linedefs], Line::size);
@@ -567,29 +567,34 @@ Result<MapLevel> read_binary_level(WadDirectory& wad, const LevelEntries& entrie
         }
         // A line gives at most two sides.
         if (areas) {
-            if (auto failure = reserve_records(area_sides, 2 * line_count)) {
-                return *failure;
+            try {
+                area_sides = std::make_unique_for_overwrite<AreaSide[]>(2 * line_count);
+            } catch (const std::bad_alloc&) {
+                return lump_allocation_failure(
+                    static_cast<std::int64_t>(2 * line_count * sizeof(AreaSide)));
             }
+            area_sides_end = area_sides.get();
         }
-        if (auto failure =
-                read_records(wad, lumps[linedefs], Line::size, piece, level_name,
-                             [&](const std::uint8_t* bytes, std::size_t count, std::size_t first) {
-                                 if (auto failure = append_lines<Format>(
-                                         bytes, count, first, vertex_bytes.data(), vertex_count,
-                                         side_marks, game, level.lines, level_name)) {
-                                     return failure;
-                                 }
-                                 if (areas) {
-                                     add_area_sides<Line>(bytes, count, level.lines.data() + first,
-                                                          side_sector, area_sides);
-                                 }
-                                 return std::optional<Failure>();
-                             })) {
+        if (auto failure = read_records(
+                wad, lumps[linedefs], Line::size, piece, level_name,
+                [&](const std::uint8_t* bytes, std::size_t count, std::size_t first) {
+                    if (auto failure = append_lines<Format>(
+                            bytes, count, first, vertex_bytes.data(), vertex_count, side_marks,
+                            game, level.lines, level_name)) {
+                        return failure;
+                    }
+                    if (areas) {
+                        area_sides_end = add_area_sides<Line>(
+                            bytes, count, level.lines.data() + first, side_sector, area_sides_end);
+                    }
+                    return std::optional<Failure>();
+                })) {
             return *failure;
         }
     }
     if (areas) {
-        level.areas = build_area_loops(area_sides, static_cast<std::int32_t>(marks.size()));
+        level.areas = build_area_loops(std::span<const AreaSide>(area_sides.get(), area_sides_end),
+                                       static_cast<std::int32_t>(marks.size()));
     } else {
         marks.clear();
     }

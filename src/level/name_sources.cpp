@@ -1,6 +1,7 @@
 #include "name_sources.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 
 namespace quon {
@@ -33,21 +34,31 @@ std::optional<std::string> read_text(WadDirectory& wad, const DirEntry& entry) {
     return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
+/// The source names as words, upper-case, for lump_source_kind.
+constexpr std::uint64_t source_words[] = {
+    name_word("UMAPINFO"), name_word("ZMAPINFO"), name_word("MAPINFO"),
+    name_word("EMAPINFO"), name_word("DEHACKED"), name_word("LANGUAGE"),
+};
+static_assert(std::size(source_words) == std::size(source_names));
+
+/// A name word with its ASCII lower-case letters made upper-case, all eight bytes at once.
+std::uint64_t upper_word(std::uint64_t word) {
+    // Bytes from 'a' to 'z' get their top bit: at least 'a', and below 'z' + 1, and ASCII.
+    const std::uint64_t high = 0x8080808080808080u;
+    const std::uint64_t low7 = word & ~high;
+    const std::uint64_t from_a = low7 + 0x1F1F1F1F1F1F1F1Fu; // 'a' (0x61) + 0x1F sets bit 7
+    const std::uint64_t past_z = low7 + 0x0505050505050505u; // '{' (0x7B) + 0x05 sets bit 7
+    const std::uint64_t lower = from_a & ~past_z & ~word & high;
+    return word - (lower >> 2);
+}
+
 /// The kind of the WAD lump at index, from its name's eight bytes as they lie in the
 /// directory: no string is made for the thousands of lumps that are none.
 std::optional<NameSourceKind> lump_source_kind(const WadDirectory& wad, std::int32_t index) {
-    const std::uint8_t* bytes =
-        wad.entries.data() + static_cast<std::size_t>(index) * DirEntry::size + 8;
-    char upper[8];
-    std::size_t length = 0;
-    while (length < 8 && bytes[length] != 0) {
-        const char c = static_cast<char>(bytes[length]);
-        upper[length++] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    }
-    const std::string_view name(upper, length);
-    for (const SourceName& source : source_names) {
-        if (name == source.name) {
-            return source.kind;
+    const std::uint64_t word = upper_word(wad.entry(index).name_word());
+    for (std::size_t k = 0; k < std::size(source_words); ++k) {
+        if (word == source_words[k]) {
+            return source_names[k].kind;
         }
     }
     return std::nullopt;

@@ -12,12 +12,14 @@ namespace quon {
 /// One side of a line that faces a sector, as the directed edge that bounds it: the sector
 /// lies to the right of (x1, y1) -> (x2, y2), y pointing up, as a front side lies to the
 /// right of its line's start -> end (a back side is the edge end -> start).
+/// Left uninitialised by default, so that a reader can make room for its sides without
+/// clearing it first.
 struct AreaSide {
-    std::int32_t x1 = 0;
-    std::int32_t y1 = 0;
-    std::int32_t x2 = 0;
-    std::int32_t y2 = 0;
-    std::int32_t sector = 0;
+    std::int32_t x1;
+    std::int32_t y1;
+    std::int32_t x2;
+    std::int32_t y2;
+    std::int32_t sector;
 };
 
 struct AreaPoint {

@@ -102,7 +102,8 @@ std::vector<KeyEntry> key_entries(const MapLevel& level, const MapOptions& optio
             continue;
         }
         const ThingInfo* info = thing.info;
-        if (info >= table.data() && info < table.data() + table.size()) {
+        if (!std::less<>{}(info, table.data()) &&
+            std::less<>{}(info, table.data() + table.size())) {
             drawn[static_cast<std::size_t>(info - table.data())] = true;
         } else if (std::find(strays.begin(), strays.end(), info) == strays.end()) {
             strays.push_back(info);
@@ -252,15 +253,21 @@ DrawnExtent drawn_extent(const MapLevel& level, const MapOptions& options) {
     std::int32_t min_y = none_min;
     std::int32_t max_x = none_max;
     std::int32_t max_y = none_max;
-    bool exits = false;
+    // Plain minimum and maximum steps, which the compiler keeps in registers.
     for (const MapLine& line : level.lines) {
-        min_x = std::min({min_x, std::int32_t{line.start_x}, std::int32_t{line.end_x}});
-        max_x = std::max({max_x, std::int32_t{line.start_x}, std::int32_t{line.end_x}});
-        min_y = std::min({min_y, std::int32_t{line.start_y}, std::int32_t{line.end_y}});
-        max_y = std::max({max_y, std::int32_t{line.start_y}, std::int32_t{line.end_y}});
-        exits |= line.kind == LineKind::exit || line.kind == LineKind::secret_exit;
+        const std::int32_t start_x = line.start_x;
+        const std::int32_t end_x = line.end_x;
+        const std::int32_t start_y = line.start_y;
+        const std::int32_t end_y = line.end_y;
+        min_x = std::min(min_x, std::min(start_x, end_x));
+        max_x = std::max(max_x, std::max(start_x, end_x));
+        min_y = std::min(min_y, std::min(start_y, end_y));
+        max_y = std::max(max_y, std::max(start_y, end_y));
     }
-    extent.exit_rings = options.colour && exits;
+    extent.exit_rings =
+        options.colour && std::any_of(level.lines.begin(), level.lines.end(), [](const MapLine& l) {
+            return l.kind == LineKind::exit || l.kind == LineKind::secret_exit;
+        });
     const ThingFilter is_drawn(options);
     for (const MapThing& thing : level.things) {
         if (!is_drawn(thing)) {

@@ -1,42 +1,76 @@
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include "map_writer.h"
 
 namespace quon {
 namespace {
 
-char* put_text(char* p, std::string_view text) {
-    std::memcpy(p, text.data(), text.size());
-    return p + text.size();
+/// A thing's fixed texts, padded so that each is copied as one fixed-size move: what starts
+/// its line ("(SR)  20 ") and what ends it (" m\n", " a\n", or a key's colour and " k\n").
+struct ThingTexts {
+    static constexpr std::size_t capacity = 16;
+    char start[capacity] = {};
+    char end[capacity] = {};
+    std::uint8_t start_size = 0;
+    std::uint8_t end_size = 0;
+    bool angled = false;
+};
+
+void pad(std::string_view text, char (&to)[ThingTexts::capacity], std::uint8_t& size) {
+    // Table texts are short; one that is not is cut, which no table has.
+    size = static_cast<std::uint8_t>(std::min(text.size(), ThingTexts::capacity));
+    std::memcpy(to, text.data(), size);
+}
+
+ThingTexts texts_of(const ThingInfo& info, bool colour) {
+    ThingTexts texts;
+    pad(std::string(info.prefix) + " ", texts.start, texts.start_size);
+    const std::string end = colour && info.key != LineKind::plain
+                                ? " " + std::string(kind_style(info.key).rgb) + " k\n"
+                            : info.group == ThingGroup::object ? " a\n"
+                                                               : " m\n";
+    pad(end, texts.end, texts.end_size);
+    texts.angled = info.group != ThingGroup::object;
+    return texts;
 }
 
 } // namespace
 
 void write_things(const MapLevel& level, const MapOptions& options, OutputSink& out) {
-    constexpr std::size_t longest_line = 8 + 4 + 3 * 7 + 3 + 16;
+    constexpr std::size_t longest_line = 2 * ThingTexts::capacity + 3 * 7;
     const ThingFilter drawn(options);
+    // Each type of the game's table gets its texts once; a thing whose entry lies outside
+    // the table (none does) has them made for it.
+    const std::span<const ThingInfo> table = thing_table(level.game);
+    std::vector<ThingTexts> table_texts;
+    table_texts.reserve(table.size());
+    for (const ThingInfo& info : table) {
+        table_texts.push_back(texts_of(info, options.colour));
+    }
     for (const MapThing& thing : level.things) {
         if (!drawn(thing)) {
             continue;
         }
-        const ThingInfo& info = *thing.info;
-        char* p = put_text(out.reserve(longest_line), info.prefix);
-        *p++ = ' ';
-        if (info.group != ThingGroup::object) {
+        const ThingInfo* info = thing.info;
+        const bool in_table =
+            !std::less<>{}(info, table.data()) && std::less<>{}(info, table.data() + table.size());
+        const auto index = in_table ? static_cast<std::size_t>(info - table.data()) : 0;
+        const ThingTexts stray = in_table ? ThingTexts{} : texts_of(*info, options.colour);
+        const ThingTexts& texts = in_table ? table_texts[index] : stray;
+        char* p = out.reserve(longest_line);
+        std::memcpy(p, texts.start, ThingTexts::capacity);
+        p += texts.start_size;
+        if (texts.angled) {
             p = write_short_int(p, thing.angle);
             *p++ = ' ';
         }
         p = write_short_int(p, thing.x);
         *p++ = ' ';
         p = write_short_int(p, thing.y);
-        if (options.colour && info.key != LineKind::plain) {
-            *p++ = ' ';
-            p = put_text(p, kind_style(info.key).rgb);
-            p = put_text(p, " k\n");
-        } else {
-            p = put_text(p, info.group == ThingGroup::object ? " a\n" : " m\n");
-        }
-        out.commit(p);
+        std::memcpy(p, texts.end, ThingTexts::capacity);
+        out.commit(p + texts.end_size);
     }
 }
 

@@ -69,31 +69,32 @@ LegendEntry legend_line(LineKind kind) {
 }
 
 void write_wall_lines(const MapLevel& level, PageFit fit, bool colour, OutputSink& out) {
-    // A document has only two widths: format each once.
-    const Piece thick(format_fixed6(blocking_line_width / fit.scale) + " ");
-    const Piece thin(format_fixed6(ordinary_line_width / fit.scale) + " ");
-    const Piece gray(".8 l\n");
-    const Piece black("0 l\n");
-    // Each kind's shade and whether it is drawn thick, looked up once per line.
-    std::vector<Piece> coloured;
-    const Piece* shades[line_kind_count] = {};
-    bool thick_kind[line_kind_count] = {};
-    coloured.reserve(line_kind_count);
-    for (std::size_t k = 0; k < line_kind_count; ++k) {
-        coloured.emplace_back(std::string(kind_styles[k].rgb) + " c\n");
-        // A coloured line is drawn thick, so that a thin colour still shows in print.
-        thick_kind[k] = colour && !kind_styles[k].rgb.empty();
-        shades[k] = thick_kind[k] ? &coloured[k] : &black;
+    // A document has only two widths: each line's ending (its width and its shade) is one of
+    // at most two per kind, composed once and copied whole.
+    const std::string thick = format_fixed6(blocking_line_width / fit.scale) + " ";
+    const std::string thin = format_fixed6(ordinary_line_width / fit.scale) + " ";
+    std::vector<Piece> endings;
+    endings.reserve(2 * line_kind_count);
+    for (const bool blocking : {false, true}) {
+        for (std::size_t k = 0; k < line_kind_count; ++k) {
+            // A coloured line is drawn thick, so that a thin colour still shows in print.
+            const bool coloured = colour && !kind_styles[k].rgb.empty();
+            const std::string shade =
+                k == static_cast<std::size_t>(LineKind::secret)
+                    ? ".8 l\n"
+                    : (coloured ? std::string(kind_styles[k].rgb) + " c\n" : "0 l\n");
+            endings.emplace_back((blocking || coloured ? thick : thin) + shade);
+        }
     }
-    shades[static_cast<std::size_t>(LineKind::secret)] = &gray;
-    const std::size_t longest_line =
-        4 * 7 + std::max({Piece::capacity, thick.size(), thin.size()}) + Piece::capacity;
+    std::size_t longest_ending = Piece::capacity;
+    for (const Piece& ending : endings) {
+        longest_ending = std::max(longest_ending, ending.size());
+    }
+    const std::size_t longest_line = 4 * 7 + longest_ending;
 
     for (const MapLine& line : level.lines) {
-        const auto kind = static_cast<std::size_t>(line.kind);
-        const Piece& width = line.blocking || thick_kind[kind] ? thick : thin;
-        const Piece& shade = *shades[kind];
-
+        const Piece& ending =
+            endings[(line.blocking ? line_kind_count : 0) + static_cast<std::size_t>(line.kind)];
         char* p = out.reserve(longest_line);
         p = write_short_int(p, line.end_x);
         *p++ = ' ';
@@ -103,8 +104,7 @@ void write_wall_lines(const MapLevel& level, PageFit fit, bool colour, OutputSin
         *p++ = ' ';
         p = write_short_int(p, line.start_y);
         *p++ = ' ';
-        p = width.copy_to(p);
-        out.commit(shade.copy_to(p));
+        out.commit(ending.copy_to(p));
     }
 }
 
