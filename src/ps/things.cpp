@@ -1,5 +1,5 @@
+#include <cstdint>
 #include <cstring>
-#include <functional>
 #include <vector>
 
 #include "map_writer.h"
@@ -49,28 +49,33 @@ void write_things(const MapLevel& level, const MapOptions& options, OutputSink& 
     for (const ThingInfo& info : table) {
         table_texts.push_back(texts_of(info, options.colour));
     }
+    const auto table_start = reinterpret_cast<std::uintptr_t>(table.data());
+    ThingTexts stray;
     for (const MapThing& thing : level.things) {
         if (!drawn(thing)) {
             continue;
         }
-        const ThingInfo* info = thing.info;
-        const bool in_table =
-            !std::less<>{}(info, table.data()) && std::less<>{}(info, table.data() + table.size());
-        const auto index = in_table ? static_cast<std::size_t>(info - table.data()) : 0;
-        const ThingTexts stray = in_table ? ThingTexts{} : texts_of(*info, options.colour);
-        const ThingTexts& texts = in_table ? table_texts[index] : stray;
+        // An entry before the table's start wraps round to a large index.
+        const std::size_t index =
+            (reinterpret_cast<std::uintptr_t>(thing.info) - table_start) / sizeof(ThingInfo);
+        const ThingTexts* texts = &stray;
+        if (index < table_texts.size()) {
+            texts = &table_texts[index];
+        } else {
+            stray = texts_of(*thing.info, options.colour);
+        }
         char* p = out.reserve(longest_line);
-        std::memcpy(p, texts.start, ThingTexts::capacity);
-        p += texts.start_size;
-        if (texts.angled) {
+        std::memcpy(p, texts->start, ThingTexts::capacity);
+        p += texts->start_size;
+        if (texts->angled) {
             p = write_short_int(p, thing.angle);
             *p++ = ' ';
         }
         p = write_short_int(p, thing.x);
         *p++ = ' ';
         p = write_short_int(p, thing.y);
-        std::memcpy(p, texts.end, ThingTexts::capacity);
-        out.commit(p + texts.end_size);
+        std::memcpy(p, texts->end, ThingTexts::capacity);
+        out.commit(p + texts->end_size);
     }
 }
 
