@@ -353,13 +353,29 @@ Cost cost(const std::vector<std::string>& quon_args, const fs::path& work) {
 }
 
 /// The figures of runs that lay out pages on a paper (/P).
-void add_paper_figures(std::vector<Figure>& figures, const std::string& quon,
-                       const fs::path& work) {
+void add_paper_figures(std::vector<Figure>& figures, const std::string& quon, const fs::path& work,
+                       const fs::path& stress_wad) {
+    const auto ratio = [](const Cost& with, const Cost& without) {
+        return with.count > 0 && without.count > 0
+                   ? fixed(static_cast<double>(with.count) / static_cast<double>(without.count), 2)
+                   : std::string("-");
+    };
+    const std::vector<std::string> stress = {quon,  "/W",  stress_wad.string(), "/S1", "/S3",
+                                             "/S4", "/MUL"};
+    std::vector<std::string> stress_paged = stress;
+    stress_paged.insert(stress_paged.end(), {"/P", "A4"});
+    figures.push_back({"stress level on A4 (/P A4, the key) against without", "times",
+                       ratio(cost(stress_paged, work), cost(stress, work))});
     const fs::path megawad = "/usr/share/games/doom/freedoom2.wad";
     if (fs::exists(megawad)) {
+        const std::vector<std::string> atlas = {quon, "/W", megawad.string(), "/ALL", "/S3"};
+        std::vector<std::string> paged = atlas;
+        paged.insert(paged.end(), {"/P", "A4"});
+        const Cost on_paper = cost(paged, work);
         figures.push_back({"freedoom2.wad /ALL /S3 /P A4, per document byte", "instr",
-                           cost({quon, "/W", megawad.string(), "/ALL", "/S3", "/P", "A4"}, work)
-                               .per_document_byte()});
+                           on_paper.per_document_byte()});
+        figures.push_back({"  on A4 (key, names) against without (instructions)", "times",
+                           ratio(on_paper, cost(atlas, work))});
     }
 }
 
@@ -418,7 +434,7 @@ std::vector<Figure> summary_figures(const std::string& quon, const fs::path& wor
                            cost({quon, "/W", real.string(), "/L", "MAP15", "/S3"}, work)
                                .per(lump_length(real, "TEXTMAP"))});
     }
-    add_paper_figures(figures, quon, work);
+    add_paper_figures(figures, quon, work, stress_wad);
     return figures;
 }
 
