@@ -37,6 +37,14 @@ std::string prologue_text(bool paged) {
     const std::string object_scale = disc_scale(paged);
     const std::string turn_tag = paged ? "    turn rotate\n" : "";
     const std::string object_tag = object_tag_text(paged);
+    // A disc in black, with a white rim that keeps it apart from the lines under it.
+    const std::string black_disc = "    /tag exch def\n"
+                                   "    1 setgray\n"
+                                   "    0 setlinewidth\n"
+                                   "    0 0 1.01 0 360 arc fill\n"
+                                   "    0 setgray\n"
+                                   "    0 0 1 0 360 arc fill\n"
+                                   "    1 setgray\n";
     std::string text = "/l {\n"
                        "    setgray setlinewidth moveto lineto stroke\n"
                        "} def\n"
@@ -44,29 +52,14 @@ std::string prologue_text(bool paged) {
                        "/a {% Draw Object (Arguments: tag xcenter ycenter)\n"
                        "    gsave\n"
                        "    translate\n" +
-                       object_scale +
-                       "    /tag exch def\n"
-                       "    1 setgray\n"
-                       "    0 setlinewidth\n"
-                       "    0 0 1.01 0 360 arc fill\n"
-                       "    0 setgray\n"
-                       "    0 0 1 0 360 arc fill\n"
-                       "    1 setgray\n" +
-                       object_tag +
+                       object_scale + black_disc + object_tag +
                        "\n"
                        "/m {% Draw Monster (Arguments: tag radius angle xcenter ycenter)\n"
                        "    gsave\n"
                        "    translate\n"
                        "    /angle exch 90 sub def\n" +
-                       (paged ? "    dup minr lt { pop minr } if\n" : "") +
-                       "    dup scale\n"
-                       "    /tag exch def\n"
-                       "    1 setgray\n"
-                       "    0 setlinewidth\n"
-                       "    0 0 1.01 0 360 arc fill\n"
-                       "    0 setgray\n"
-                       "    0 0 1 0 360 arc fill\n"
-                       "    1 setgray\n"
+                       (paged ? "    dup minr lt { pop minr } if\n" : "") + "    dup scale\n" +
+                       black_disc +
                        "    0 0 .95 0 360 arc fill\n"
                        "    0 setgray\n"
                        "    0 0 .9 0 360 arc fill\n"
@@ -253,30 +246,10 @@ void write_header(const MapOptions& options, Game game, OutputSink& out) {
 /// The page's set-up: the map's corner placed, turned, scaled and moved to its origin, in the
 /// lower-left corner of US Letter's printable area, as it always has been.
 void write_page_setup(MapExtent extent, PageFit fit, OutputSink& out) {
-    out.put("currentscreen 3 1 roll pop pop 120 45 3 -1 roll setscreen\n"
-            "newpath\n"
-            "1 setlinecap\n");
-    const double left = margin;
-    const double top = letter_height - margin;
-    const double bottom = margin;
-    out.put_fixed6(left);
-    out.put_char(' ');
-    out.put_fixed6(fit.turned ? top : bottom);
-    out.put(" translate\n");
-    if (fit.turned) {
-        out.put("-90 rotate\n");
-    }
-    out.put_fixed6(fit.scale);
-    out.put_char(' ');
-    out.put_fixed6(fit.scale);
-    out.put(" scale\n");
-    out.put_int(-static_cast<std::int64_t>(extent.origin_x));
-    out.put_char(' ');
-    out.put_int(-static_cast<std::int64_t>(extent.origin_y));
-    out.put(" translate\n");
-    out.put_fixed6(ordinary_line_width / fit.scale);
-    out.put(" setlinewidth\n"
-            "\n");
+    const double corner_y = fit.turned ? letter_height - margin : margin;
+    write_map_transform(format_fixed6(margin) + " " + format_fixed6(corner_y), fit, extent.origin_x,
+                        extent.origin_y, out);
+    out.put("\n");
 }
 
 /// The file's own name, without its folders, upper-cased: the atlas's title.
@@ -490,6 +463,28 @@ void write_page(const MapLevel& level, const std::string& level_name, int number
 }
 
 } // namespace
+
+void write_map_transform(std::string_view corner, PageFit fit, std::int64_t origin_x,
+                         std::int64_t origin_y, OutputSink& out) {
+    out.put("currentscreen 3 1 roll pop pop 120 45 3 -1 roll setscreen\n"
+            "newpath\n"
+            "1 setlinecap\n");
+    out.put(corner);
+    out.put(" translate\n");
+    if (fit.turned) {
+        out.put("-90 rotate\n");
+    }
+    out.put_fixed6(fit.scale);
+    out.put_char(' ');
+    out.put_fixed6(fit.scale);
+    out.put(" scale\n");
+    out.put_int(-origin_x);
+    out.put_char(' ');
+    out.put_int(-origin_y);
+    out.put(" translate\n");
+    out.put_fixed6(ordinary_line_width / fit.scale);
+    out.put(" setlinewidth\n");
+}
 
 PageFit fit_page(MapExtent extent) {
     return fit_page(extent, printable_width, printable_height);

@@ -25,6 +25,12 @@ PageFit fit_page(MapExtent extent);
 /// Fits the level's extent to a printable area of that many points.
 PageFit fit_page(MapExtent extent, double area_width, double area_height);
 
+/// The set-up of the map's coordinates: the halftone screen and round caps, the map's corner
+/// at the page point corner ("x y"), a quarter turn clockwise where fit is turned, the scale,
+/// the move to the map's origin, and the thin lines' width.
+void write_map_transform(std::string_view corner, PageFit fit, std::int64_t origin_x,
+                         std::int64_t origin_y, OutputSink& out);
+
 /// Writes the whole document of a level that has been read.
 void write_map(const MapLevel& level, const MapOptions& options, OutputSink& out);
 

@@ -9,25 +9,30 @@ namespace quon {
 namespace {
 
 constexpr double blocking_line_width = 1.2;
-constexpr double ordinary_line_width = 0.5;
 
 /// Page points to a hundredth, without trailing zeros: finer than any printer, and cheaper
 /// to write than six digits.
-void put_points(double value, OutputSink& out) {
+std::string points_text(double value) {
     auto hundredths = std::llround(value * 100);
+    std::string text;
     if (hundredths < 0) {
-        out.put_char('-');
+        text += '-';
         hundredths = -hundredths;
     }
-    out.put_int(hundredths / 100);
+    text += std::to_string(hundredths / 100);
     const auto fraction = static_cast<int>(hundredths % 100);
     if (fraction != 0) {
-        out.put_char('.');
-        out.put_char(static_cast<char>('0' + fraction / 10));
+        text += '.';
+        text += static_cast<char>('0' + fraction / 10);
         if (fraction % 10 != 0) {
-            out.put_char(static_cast<char>('0' + fraction % 10));
+            text += static_cast<char>('0' + fraction % 10);
         }
     }
+    return text;
+}
+
+void put_points(double value, OutputSink& out) {
+    out.put(points_text(value));
 }
 
 void put_point(double x, double y, OutputSink& out) {
@@ -164,25 +169,10 @@ void write_scale_bar(const ScaleBar& bar, OutputSink& out) {
 /// the page.
 void write_map_setup(const PageLayout& layout, bool colour, OutputSink& out) {
     const MapPlacement& map = layout.map;
-    out.put("currentscreen 3 1 roll pop pop 120 45 3 -1 roll setscreen\n"
-            "newpath\n"
-            "1 setlinecap\n");
-    put_point(map.origin_x, map.origin_y, out);
-    out.put(" translate\n");
-    if (map.turned) {
-        out.put("-90 rotate\n");
-    }
-    out.put_fixed6(map.scale);
-    out.put_char(' ');
-    out.put_fixed6(map.scale);
-    out.put(" scale\n");
-    out.put_int(-static_cast<std::int64_t>(layout.extent.min_x));
-    out.put_char(' ');
-    out.put_int(-static_cast<std::int64_t>(layout.extent.min_y));
-    out.put(" translate\n");
-    out.put_fixed6(ordinary_line_width / map.scale);
-    out.put(" setlinewidth\n"
-            "/minr ");
+    write_map_transform(points_text(map.origin_x) + " " + points_text(map.origin_y),
+                        PageFit{map.scale, map.turned}, layout.extent.min_x, layout.extent.min_y,
+                        out);
+    out.put("/minr ");
     out.put_fixed6(map.least_radius);
     out.put(" def\n"
             "/turn ");
