@@ -12,27 +12,28 @@ constexpr double blocking_line_width = 1.2;
 
 /// Page points to a hundredth, without trailing zeros: finer than any printer, and cheaper
 /// to write than six digits.
-std::string points_text(double value) {
+void put_points(double value, OutputSink& out) {
     auto hundredths = std::llround(value * 100);
-    std::string text;
     if (hundredths < 0) {
-        text += '-';
+        out.put_char('-');
         hundredths = -hundredths;
     }
-    text += std::to_string(hundredths / 100);
+    out.put_int(hundredths / 100);
     const auto fraction = static_cast<int>(hundredths % 100);
     if (fraction != 0) {
-        text += '.';
-        text += static_cast<char>('0' + fraction / 10);
+        out.put_char('.');
+        out.put_char(static_cast<char>('0' + fraction / 10));
         if (fraction % 10 != 0) {
-            text += static_cast<char>('0' + fraction % 10);
+            out.put_char(static_cast<char>('0' + fraction % 10));
         }
     }
-    return text;
 }
 
-void put_points(double value, OutputSink& out) {
-    out.put(points_text(value));
+/// put_points' text, for a number written within another text.
+std::string points_text(double value) {
+    StringSink text;
+    put_points(value, text);
+    return text.text();
 }
 
 void put_point(double x, double y, OutputSink& out) {
