@@ -366,15 +366,18 @@ QUON_OUT_OF_LINE void set_side_sectors(const std::uint8_t* bytes, std::size_t co
                                        std::uint8_t* side_marks, std::int32_t* sectors) {
     const std::uint8_t* const sector_marks = marks.data();
     const std::size_t sector_count = marks.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint16_t sector = Sidedef(bytes + i * Sidedef::size).sector();
-        side_marks[i] = sector < sector_count ? sector_marks[sector] : 0;
-    }
-    if (sectors != nullptr) {
+    if (sectors == nullptr) {
         for (std::size_t i = 0; i < count; ++i) {
             const std::uint16_t sector = Sidedef(bytes + i * Sidedef::size).sector();
-            sectors[i] = sector < sector_count ? sector : -1;
+            side_marks[i] = sector < sector_count ? sector_marks[sector] : 0;
         }
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint16_t sector = Sidedef(bytes + i * Sidedef::size).sector();
+        const bool known = sector < sector_count;
+        side_marks[i] = known ? sector_marks[sector] : 0;
+        sectors[i] = known ? sector : -1;
     }
 }
 
@@ -413,20 +416,17 @@ append_lines(const std::uint8_t* bytes, std::size_t count, std::size_t first,
 
 /// Writes the sides of the count linedefs at bytes, drawn as lines, at out, as
 /// add_area_side makes them, and returns their end; side_sector gives each side's sector, or
-/// -1. out has room for two sides a line: each is written, and kept where it faces a sector.
+/// -1, for every 16-bit side number. out has room for two sides a line: each is written, and
+/// kept where it faces a sector.
 template <class Line>
 QUON_OUT_OF_LINE AreaSide*
 add_area_sides(const std::uint8_t* bytes, std::size_t count, const MapLine* lines,
                std::span<const std::int32_t> side_sector, AreaSide* out) {
     const std::int32_t* const sectors = side_sector.data();
-    const std::size_t side_count = side_sector.size();
-    const auto sector_of = [&](std::uint16_t side) {
-        return side < side_count ? sectors[side] : -1;
-    };
     for (std::size_t i = 0; i < count; ++i) {
         const Line line(bytes + i * Line::size);
-        const std::int32_t front = sector_of(line.front_side());
-        const std::int32_t back = sector_of(line.back_side());
+        const std::int32_t front = sectors[line.front_side()];
+        const std::int32_t back = sectors[line.back_side()];
         // A line with one sector on both sides bounds no area.
         const bool bounds = front != back;
         const MapLine& drawn = lines[i];
@@ -542,9 +542,13 @@ Result<MapLevel> read_binary_level(WadDirectory& wad, const LevelEntries& entrie
             return *failure;
         }
         if (areas) {
-            if (auto failure = resize_records(side_sector, count)) {
+            // Room for every side number a linedef can give, so that no look-up is checked.
+            constexpr std::size_t side_numbers = std::size_t{1} << 16;
+            if (auto failure = resize_records(side_sector, std::max(count, side_numbers))) {
                 return *failure;
             }
+            std::fill(side_sector.begin() + static_cast<std::ptrdiff_t>(count), side_sector.end(),
+                      -1);
         }
         if (auto failure =
                 read_records(wad, lumps[sidedefs], Sidedef::size, piece, level_name,

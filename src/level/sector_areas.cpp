@@ -81,34 +81,43 @@ bool junction(std::uint8_t flags) {
     return (flags & more_leaving) != 0 || (flags & arriving_mask) > one_arriving;
 }
 
+/// A point's position as one word: x in the low half, y in the high, as they lie in an
+/// AreaSide, so that the compiler reads the two at once.
+std::uint64_t position_of(std::int32_t x, std::int32_t y) {
+    return std::uint64_t{static_cast<std::uint32_t>(y)} << 32 | static_cast<std::uint32_t>(x);
+}
+
 /// The points edges leave, by open addressing: each slot holds one more than the index of
-/// the first edge found leaving its point, or 0. There are twice as many slots as edges, so
-/// that most searches look at one or two. The passes over every edge take the table's parts
-/// as locals: a write to a flag (a char) would otherwise make the compiler read them again.
+/// the first edge found leaving its point, or 0. The slots are a power of two, 1.375 to 2.75
+/// of them an edge, so that most searches look at one or two and a hash's top bits pick the
+/// slot. The passes over every edge take the table's parts as locals: a write to a flag (a
+/// char) would otherwise make the compiler read them again.
 struct StartPoints {
     const AreaSide* sides;
     std::uint32_t* slots;
-    std::uint64_t slot_count;
+    /// One less than the number of slots.
+    std::uint64_t mask;
+    /// 64 less the bits of a slot's index.
+    int shift;
 
-    std::size_t slot_of(std::int32_t sector, std::int32_t x, std::int32_t y) const {
-        const std::uint64_t position =
-            std::uint64_t{static_cast<std::uint32_t>(x)} << 32 | static_cast<std::uint32_t>(y);
-        const std::uint64_t hash =
-            (position ^ static_cast<std::uint32_t>(sector)) * 0x9E3779B97F4A7C15;
-        return static_cast<std::size_t>((hash >> 32) * slot_count >> 32);
+    std::size_t slot_of(std::int32_t sector, std::uint64_t position) const {
+        // The sector goes into the top 16 bits of y, which 16-bit coordinates only
+        // sign-extend: for them and sectors below 2^16 no two points share a key.
+        const std::uint64_t sector_bits = std::uint64_t{static_cast<std::uint32_t>(sector)} << 48;
+        return static_cast<std::size_t>(((position ^ sector_bits) * 0x9E3779B97F4A7C15) >> shift);
     }
 
-    std::size_t after(std::size_t slot) const { return slot + 1 == slot_count ? 0 : slot + 1; }
+    std::size_t after(std::size_t slot) const { return (slot + 1) & mask; }
 
-    static bool leaves(const AreaSide& side, std::int32_t sector, std::int32_t x, std::int32_t y) {
-        return side.x1 == x && side.y1 == y && side.sector == sector;
+    static bool leaves(const AreaSide& side, std::int32_t sector, std::uint64_t position) {
+        return position_of(side.x1, side.y1) == position && side.sector == sector;
     }
 
     /// The first edge found leaving the point, or none.
-    std::uint32_t find(std::int32_t sector, std::int32_t x, std::int32_t y) const {
-        for (std::size_t slot = slot_of(sector, x, y);; slot = after(slot)) {
+    std::uint32_t find(std::int32_t sector, std::uint64_t position) const {
+        for (std::size_t slot = slot_of(sector, position);; slot = after(slot)) {
             const std::uint32_t first = slots[slot] - 1;
-            if (first == none || leaves(sides[first], sector, x, y)) {
+            if (first == none || leaves(sides[first], sector, position)) {
                 return first;
             }
         }
@@ -236,21 +245,21 @@ QUON_AREAS_OUT_OF_LINE void enter_start_points(std::span<const AreaSide> sides,
     const auto known = static_cast<std::uint32_t>(std::max(sector_count, 0));
     for (std::size_t i = 0; i < count; ++i) {
         const AreaSide& side = side_data[i];
+        const std::uint64_t position = position_of(side.x1, side.y1);
         if (static_cast<std::uint32_t>(side.sector) >= known ||
-            (side.x1 == side.x2 && side.y1 == side.y2)) {
+            position == position_of(side.x2, side.y2)) {
             flags[i] = 0;
             continue;
         }
         std::uint8_t flag = bounds;
-        for (std::size_t slot = points.slot_of(side.sector, side.x1, side.y1);;
-             slot = points.after(slot)) {
+        for (std::size_t slot = points.slot_of(side.sector, position);; slot = points.after(slot)) {
             const std::uint32_t first = points.slots[slot] - 1;
             if (first == none) {
                 points.slots[slot] = static_cast<std::uint32_t>(i + 1);
                 flag |= first_leaving;
                 break;
             }
-            if (StartPoints::leaves(side_data[first], side.sector, side.x1, side.y1)) {
+            if (StartPoints::leaves(side_data[first], side.sector, position)) {
                 flags[first] |= more_leaving;
                 break;
             }
@@ -272,7 +281,7 @@ QUON_AREAS_OUT_OF_LINE WaysOn find_ways_on(std::span<const AreaSide> sides, Star
             continue;
         }
         const AreaSide& side = side_data[e];
-        const std::uint32_t first = points.find(side.sector, side.x2, side.y2);
+        const std::uint32_t first = points.find(side.sector, position_of(side.x2, side.y2));
         if (first != none) {
             next[e] = first;
             ++ways.found;
@@ -318,7 +327,7 @@ std::size_t mark_junction_ends(std::span<const AreaSide> sides, StartPoints poin
         const AreaSide& side = side_data[d];
         const std::uint32_t first = (flags[d] & first_leaving) != 0
                                         ? static_cast<std::uint32_t>(d)
-                                        : points.find(side.sector, side.x1, side.y1);
+                                        : points.find(side.sector, position_of(side.x1, side.y1));
         if ((flags[first] & arriving_mask) != 0 && junction(flags[first])) {
             flags[d] |= leaves_junction;
             ++junction_ends;
@@ -738,12 +747,17 @@ Joins loop_joins(std::span<const AreaSide> sides, std::int32_t sector_count) {
     std::size_t junction_ends = 0;
     {
         // From calloc, which can take zeroed pages from the system rather than clear them.
-        const std::unique_ptr<std::uint32_t[], FreeSlots> slots(
-            static_cast<std::uint32_t*>(std::calloc(2 * count + 1, sizeof(std::uint32_t))));
+        int bits = 1;
+        while (bits < 62 && (std::size_t{1} << bits) < count + count / 2 - count / 8) {
+            ++bits;
+        }
+        const std::unique_ptr<std::uint32_t[], FreeSlots> slots(static_cast<std::uint32_t*>(
+            std::calloc(std::size_t{1} << bits, sizeof(std::uint32_t))));
         if (!slots) {
             throw std::bad_alloc();
         }
-        const StartPoints points{sides.data(), slots.get(), 2 * count + 1};
+        const StartPoints points{sides.data(), slots.get(), (std::uint64_t{1} << bits) - 1,
+                                 64 - bits};
         enter_start_points(sides, sector_count, points, flags.get());
         const WaysOn ways = find_ways_on(sides, points, joins.next.get(), flags.get());
         if (!ways.junctions) {

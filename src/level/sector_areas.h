@@ -56,7 +56,7 @@ struct AreaLoops {
 /// linear in the sides (as expected of a hash table), bar sorting by direction the ends at
 /// points where more than two of a sector's edges meet, and there a binary search within a
 /// bucket of them for each chain of edges taken away; memory is at most 16 bytes a side
-/// besides the loops returned, 13 where no point has more than two of a sector's edges.
+/// besides the loops returned.
 AreaLoops build_area_loops(std::span<const AreaSide> sides, std::int32_t sector_count);
 
 } // namespace quon

@@ -177,6 +177,10 @@ TEST(SectorAreas, LoopsInFillOrder) {
           {192, 64, 192, 0, 1},
           {192, 0, 64, 0, 1}},
          {"1 outer 64,0 64,64 192,64 192,0", "0 outer 0,0 0,64 64,64 64,0"}},
+        {"two sectors' squares whose corners differ only where the sector is mixed into a "
+         "point's key: told apart",
+         ring(box(0, 0, 64, 64), 0) + ring(box(0, 0x10000, 64, 0x10040), 1),
+         {"0 outer 0,0 0,64 64,64 64,0", "1 outer 0,65536 0,65600 64,65600 64,65536"}},
         {"a line with the sector on both sides is no boundary",
          ring(box(0, 0, 64, 64), 0) + std::vector<Line>{{0, 0, 64, 64, 0, 0}},
          {"0 outer 0,0 0,64 64,64 64,0"}},
