@@ -25,4 +25,9 @@ enum class LineKind : std::uint8_t {
 };
 inline constexpr std::size_t line_kind_count = 11;
 
+/// An exit or a secret exit.
+constexpr bool is_exit(LineKind kind) {
+    return kind == LineKind::exit || kind == LineKind::secret_exit;
+}
+
 } // namespace quon

@@ -1,21 +1,24 @@
 #include "name_sources.h"
 
 #include <algorithm>
-#include <iterator>
 #include <memory>
 
 namespace quon {
 namespace {
 
+/// A source's name, upper-case, as a name word.
 struct SourceName {
-    std::string_view name;
+    std::uint64_t word;
     NameSourceKind kind;
 };
 
 constexpr SourceName source_names[] = {
-    {"UMAPINFO", NameSourceKind::umapinfo}, {"ZMAPINFO", NameSourceKind::zmapinfo},
-    {"MAPINFO", NameSourceKind::mapinfo},   {"EMAPINFO", NameSourceKind::emapinfo},
-    {"DEHACKED", NameSourceKind::dehacked}, {"LANGUAGE", NameSourceKind::language},
+    {name_word("UMAPINFO"), NameSourceKind::umapinfo},
+    {name_word("ZMAPINFO"), NameSourceKind::zmapinfo},
+    {name_word("MAPINFO"), NameSourceKind::mapinfo},
+    {name_word("EMAPINFO"), NameSourceKind::emapinfo},
+    {name_word("DEHACKED"), NameSourceKind::dehacked},
+    {name_word("LANGUAGE"), NameSourceKind::language},
 };
 
 /// Whether the entry's bytes can be read whole within the bound.
@@ -34,13 +37,6 @@ std::optional<std::string> read_text(WadDirectory& wad, const DirEntry& entry) {
     return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
-/// The source names as words, upper-case, for lump_source_kind.
-constexpr std::uint64_t source_words[] = {
-    name_word("UMAPINFO"), name_word("ZMAPINFO"), name_word("MAPINFO"),
-    name_word("EMAPINFO"), name_word("DEHACKED"), name_word("LANGUAGE"),
-};
-static_assert(std::size(source_words) == std::size(source_names));
-
 /// A name word with its ASCII lower-case letters made upper-case, all eight bytes at once.
 std::uint64_t upper_word(std::uint64_t word) {
     // Bytes from 'a' to 'z' get their top bit: at least 'a', and below 'z' + 1, and ASCII.
@@ -52,28 +48,31 @@ std::uint64_t upper_word(std::uint64_t word) {
     return word - (lower >> 2);
 }
 
-/// The kind of the WAD lump at index, from its name's eight bytes as they lie in the
-/// directory: no string is made for the thousands of lumps that are none.
-std::optional<NameSourceKind> lump_source_kind(const WadDirectory& wad, std::int32_t index) {
-    const std::uint64_t word = upper_word(wad.entry(index).name_word());
-    for (std::size_t k = 0; k < std::size(source_words); ++k) {
-        if (word == source_words[k]) {
-            return source_names[k].kind;
+/// The kind a name word names, in any case.
+std::optional<NameSourceKind> kind_of_word(std::uint64_t word) {
+    const std::uint64_t upper = upper_word(word);
+    for (const SourceName& source : source_names) {
+        if (upper == source.word) {
+            return source.kind;
         }
     }
     return std::nullopt;
 }
 
+/// The kind of the WAD lump at index, from its name's eight bytes as they lie in the
+/// directory: no string is made for the thousands of lumps that are none.
+std::optional<NameSourceKind> lump_source_kind(const WadDirectory& wad, std::int32_t index) {
+    return kind_of_word(wad.entry(index).name_word());
+}
+
 } // namespace
 
 std::optional<NameSourceKind> name_source_kind(std::string_view name) {
-    const std::string stem = to_upper_ascii(name.substr(0, name.find('.')));
-    for (const SourceName& source : source_names) {
-        if (stem == source.name) {
-            return source.kind;
-        }
+    const std::string_view stem = name.substr(0, name.find('.'));
+    if (stem.size() > 8 || stem.find('\0') != std::string_view::npos) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return kind_of_word(name_word(stem));
 }
 
 std::vector<PlannedRead> name_source_reads(const WadDirectory& wad) {

@@ -487,12 +487,12 @@ void write_map_transform(std::string_view corner, PageFit fit, std::int64_t orig
 }
 
 PageFit fit_page(MapExtent extent) {
-    return fit_page(extent, printable_width, printable_height);
+    return fit_area(static_cast<double>(extent.columns) * block_size,
+                    static_cast<double>(extent.rows) * block_size, printable_width,
+                    printable_height);
 }
 
-PageFit fit_page(MapExtent extent, double area_width, double area_height) {
-    const double width = static_cast<double>(extent.columns) * block_size;
-    const double height = static_cast<double>(extent.rows) * block_size;
+PageFit fit_area(double width, double height, double area_width, double area_height) {
     const double turned_scale = std::min(area_height / width, area_width / height);
     const double upright_scale = std::min(area_width / width, area_height / height);
     if (upright_scale > turned_scale) {

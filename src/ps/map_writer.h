@@ -22,8 +22,9 @@ struct PageFit {
 /// rows must be positive.
 PageFit fit_page(MapExtent extent);
 
-/// Fits the level's extent to a printable area of that many points.
-PageFit fit_page(MapExtent extent, double area_width, double area_height);
+/// Fits width by height map units to an area of that many points, upright or turned a
+/// quarter, whichever gives the larger scale (turned where they are equal).
+PageFit fit_area(double width, double height, double area_width, double area_height);
 
 /// The set-up of the map's coordinates: the halftone screen and round caps, the map's corner
 /// at the page point corner ("x y"), a quarter turn clockwise where fit is turned, the scale,

@@ -187,10 +187,10 @@ std::vector<LegendEntry> legend_entries(const MapLevel& level) {
     }
     const AreaKinds areas = area_kinds(level);
     if (areas.hazard) {
-        entries.push_back(LegendEntry{"damaging floor", area_rgb(true), 0});
+        entries.push_back(LegendEntry{"damaging floor", area_rgb(true), ""});
     }
     if (areas.secret) {
-        entries.push_back(LegendEntry{"secret area", area_rgb(false), 0});
+        entries.push_back(LegendEntry{"secret area", area_rgb(false), ""});
     }
     return entries;
 }
@@ -265,9 +265,8 @@ DrawnExtent drawn_extent(const MapLevel& level, const MapOptions& options) {
         max_y = std::max(max_y, std::max(start_y, end_y));
     }
     extent.exit_rings =
-        options.colour && std::any_of(level.lines.begin(), level.lines.end(), [](const MapLine& l) {
-            return l.kind == LineKind::exit || l.kind == LineKind::secret_exit;
-        });
+        options.colour && std::any_of(level.lines.begin(), level.lines.end(),
+                                      [](const MapLine& l) { return is_exit(l.kind); });
     const ThingFilter is_drawn(options);
     for (const MapThing& thing : level.things) {
         if (!is_drawn(thing)) {
@@ -303,26 +302,17 @@ MapPlacement place_map(const DrawnExtent& extent, double left, double bottom, do
                        double height) {
     const double map_width = std::max<double>(1, double(extent.max_x) - extent.min_x);
     const double map_height = std::max<double>(1, double(extent.max_y) - extent.min_y);
-    // The scale that fits the map with a margin of margin_units map units and margin_points
-    // points on every side, upright or turned, whichever is larger.
-    struct Fit {
-        double scale;
-        bool turned;
-    };
-    const auto fit = [&](double margin_units, double margin_points) -> std::optional<Fit> {
+    // The fit with a margin of margin_units map units and margin_points points on every side.
+    const auto fit = [&](double margin_units, double margin_points) -> std::optional<PageFit> {
         const double across = width - 2 * margin_points;
         const double up = height - 2 * margin_points;
         if (across <= 0 || up <= 0) {
             return std::nullopt;
         }
-        const double w = map_width + 2 * margin_units;
-        const double h = map_height + 2 * margin_units;
-        const double upright = std::min(across / w, up / h);
-        const double turned = std::min(up / w, across / h);
-        return upright > turned ? Fit{upright, false} : Fit{turned, true};
+        return fit_area(map_width + 2 * margin_units, map_height + 2 * margin_units, across, up);
     };
     const double radius = extent.largest_radius;
-    Fit chosen = *fit(disc_reach * radius, 0);
+    PageFit chosen = *fit(disc_reach * radius, 0);
     double margin =
         radius > 0 ? disc_reach * std::max(radius * chosen.scale, least_disc_across / 2) : 0;
     if (extent.exit_rings) {

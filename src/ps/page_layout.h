@@ -81,8 +81,8 @@ KeyBand lay_out_key(const std::vector<KeyEntry>& entries, double page_width, dou
 struct LegendEntry {
     std::string_view name;
     std::string_view rgb;
-    /// The line's width; 0 for an area's square.
-    double line_width = 0;
+    /// The line's width in points as the document writes it; empty for an area's square.
+    std::string_view width;
 };
 
 /// A kind of line's entry: its name, its colour and the width it is drawn at.

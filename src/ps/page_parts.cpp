@@ -86,12 +86,12 @@ void write_legend_part(const PageLayout& layout, OutputSink& out) {
         out.put_char(' ');
         put_point(placed.x, placed.y, out);
         out.put_char(' ');
-        if (entry.line_width > 0) {
-            put_points(entry.line_width, out);
+        if (!entry.width.empty()) {
+            out.put(entry.width);
             out.put_char(' ');
         }
         out.put(entry.rgb);
-        out.put(entry.line_width > 0 ? " g\n" : " q\n");
+        out.put(entry.width.empty() ? " q\n" : " g\n");
     }
     if (layout.legend.more) {
         put_text_at(*layout.legend.more, out);
@@ -191,7 +191,7 @@ void write_map_setup(const PageLayout& layout, bool colour, OutputSink& out) {
 void write_exit_rings(const MapLevel& level, double scale, OutputSink& out) {
     bool started = false;
     for (const MapLine& line : level.lines) {
-        if (line.kind != LineKind::exit && line.kind != LineKind::secret_exit) {
+        if (!is_exit(line.kind)) {
             continue;
         }
         if (!started) {

@@ -64,8 +64,7 @@ const KindStyle& kind_style(LineKind kind) {
 LegendEntry legend_line(LineKind kind) {
     const bool secret = kind == LineKind::secret;
     const KindStyle& style = kind_style(kind);
-    return LegendEntry{style.name, secret ? secret_rgb : style.rgb,
-                       secret ? ordinary_line_width : blocking_line_width};
+    return LegendEntry{style.name, secret ? secret_rgb : style.rgb, secret ? "0.5" : "1.2"};
 }
 
 void write_wall_lines(const MapLevel& level, PageFit fit, bool colour, OutputSink& out) {
@@ -109,13 +108,8 @@ void write_wall_lines(const MapLevel& level, PageFit fit, bool colour, OutputSin
 }
 
 void write_legend(const MapLevel& level, int page_width, int page_height, OutputSink& out) {
-    bool present[line_kind_count] = {};
-    for (const MapLine& line : level.lines) {
-        present[static_cast<std::size_t>(line.kind)] = true;
-    }
-    const AreaKinds areas = area_kinds(level);
-    if (std::none_of(present + 1, present + line_kind_count, [](bool p) { return p; }) &&
-        !areas.hazard && !areas.secret) {
+    const std::vector<LegendEntry> entries = legend_entries(level);
+    if (entries.empty()) {
         return;
     }
     // In the page's own coordinates, above the printable area: each entry a short line in
@@ -149,23 +143,16 @@ void write_legend(const MapLevel& level, int page_width, int page_height, Output
     // Between the printable area's top and the page's edge.
     out.put_int(page_height - 22);
     out.put(" moveto\n");
-    for (std::size_t k = 1; k < line_kind_count; ++k) {
-        if (!present[k]) {
-            continue;
-        }
-        const bool secret = k == static_cast<std::size_t>(LineKind::secret);
+    for (const LegendEntry& entry : entries) {
         out.put("(");
-        out.put(kind_styles[k].name);
-        out.put(secret ? ") 0.5 " : ") 1.2 ");
-        out.put(secret ? secret_rgb : kind_styles[k].rgb);
-        out.put(" g\n");
-    }
-    for (const bool hazard : {true, false}) {
-        if (hazard ? areas.hazard : areas.secret) {
-            out.put(hazard ? "(damaging floor) " : "(secret area) ");
-            out.put(area_rgb(hazard));
-            out.put(" q\n");
+        out.put(entry.name);
+        out.put(") ");
+        if (!entry.width.empty()) {
+            out.put(entry.width);
+            out.put(" ");
         }
+        out.put(entry.rgb);
+        out.put(entry.width.empty() ? " q\n" : " g\n");
     }
     out.put("grestore\n");
 }
