@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,9 @@ struct Paper {
     int width = 0;
     int height = 0;
 };
+
+/// The kind of document written: PostScript, PDF or SVG.
+enum class Format : std::uint8_t { ps, pdf, svg };
 
 /// The option state of one run.
 struct MapOptions {
@@ -44,10 +48,14 @@ struct MapOptions {
     /// of every level's things and specials.
     std::optional<std::string> game_text;
     std::optional<Game> game;
-    /// Where on the command line /P and /G were last given, so that the first bad one is
+    /// The value of /F as typed, when given, and the format of the document.
+    std::optional<std::string> format_text;
+    Format format = Format::ps;
+    /// Where on the command line /P, /G and /F were last given, so that the first bad one is
     /// the one reported.
     std::size_t paper_at = 0;
     std::size_t game_at = 0;
+    std::size_t format_at = 0;
     bool show_help = false;
 };
 

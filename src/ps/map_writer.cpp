@@ -3,13 +3,11 @@
 #include <algorithm>
 
 #include "../io/credits.h"
-#include "page_layout.h"
+#include "../page/page_layout.h"
 
 namespace quon {
 namespace {
 
-constexpr float printable_width = 540.0f;
-constexpr float printable_height = 720.0f;
 constexpr int margin = 36;
 constexpr int letter_width = 612;
 constexpr int letter_height = 792;
@@ -252,83 +250,6 @@ void write_page_setup(MapExtent extent, PageFit fit, OutputSink& out) {
     out.put("\n");
 }
 
-/// The file's own name, without its folders, upper-cased: the atlas's title.
-std::string wad_title(const std::string& wad_file) {
-    const auto slash = wad_file.find_last_of("/\\");
-    return to_upper_ascii(slash == std::string::npos ? wad_file : wad_file.substr(slash + 1));
-}
-
-/// Text as a PostScript string: "(", ")" and "\\" escaped, control bytes as "?".
-std::string postscript_string(std::string_view text) {
-    std::string out = "(";
-    for (const char c : text) {
-        if (c == '(' || c == ')' || c == '\\') {
-            out += '\\';
-        }
-        out += printable_char(c);
-    }
-    return out + ")";
-}
-
-/// The code point that text starts with, and its length; a byte that does not start a
-/// valid UTF-8 sequence (overlong, a surrogate, past U+10FFFF, cut short) is invalid, one
-/// byte long, so that each such byte counts once.
-struct CodePoint {
-    char32_t value;
-    std::size_t length;
-};
-
-constexpr char32_t invalid_code_point = 0xFFFFFFFF;
-
-CodePoint first_code_point(std::string_view text) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned lead = byte(0);
-    if (lead < 0x80) {
-        return {lead, 1};
-    }
-    const CodePoint invalid{invalid_code_point, 1};
-    std::size_t length = 0;
-    char32_t least = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        least = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        least = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        least = 0x10000;
-    } else {
-        return invalid;
-    }
-    if (text.size() < length) {
-        return invalid;
-    }
-    char32_t value = lead & (0x7Fu >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) {
-            return invalid;
-        }
-        value = value << 6 | (byte(i) & 0x3F);
-    }
-    if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-        return invalid;
-    }
-    return {value, length};
-}
-
-/// Each character of UTF-8 text as it is shown: controls (C0, DEL, C1) and invalid bytes
-/// as "?", as printable() makes control bytes.
-template <class Show>
-void for_each_shown(std::string_view text, Show show) {
-    while (!text.empty()) {
-        const CodePoint c = first_code_point(text);
-        const bool control = c.value < 0x20 || (c.value >= 0x7F && c.value < 0xA0);
-        show(control || c.value == invalid_code_point ? U'?' : c.value);
-        text.remove_prefix(c.length);
-    }
-}
-
 /// Text as it is shown on the page: a string of today's bytes when it is ASCII, else its
 /// Latin-1 bytes.
 std::string shown_string(std::string_view text) {
@@ -339,16 +260,6 @@ std::string shown_string(std::string_view text) {
 std::string_view page_font(std::string_view text) {
     return needs_latin1(text) ? "/Helvetica-Latin1 findfont 8 scalefont setfont\n"
                               : "/Helvetica findfont 8 scalefont setfont\n";
-}
-
-/// The text in a page's bottom margin: the level's name and the WAD's.
-std::string page_title(const std::string& level_name, const MapOptions& options) {
-    return level_name + "  " + wad_title(options.wad_file);
-}
-
-/// What heads the level's page: its own title where its WAD gives one, else its name.
-const std::string& shown_level(const MapLevel& level, const std::string& level_name) {
-    return level.title.empty() ? level_name : level.title;
 }
 
 /// A page label for %%Page: the name as it is when it is plain, else as a string.
@@ -486,21 +397,6 @@ void write_map_transform(std::string_view corner, PageFit fit, std::int64_t orig
     out.put(" setlinewidth\n");
 }
 
-PageFit fit_page(MapExtent extent) {
-    return fit_area(static_cast<double>(extent.columns) * block_size,
-                    static_cast<double>(extent.rows) * block_size, printable_width,
-                    printable_height);
-}
-
-PageFit fit_area(double width, double height, double area_width, double area_height) {
-    const double turned_scale = std::min(area_height / width, area_width / height);
-    const double upright_scale = std::min(area_width / width, area_height / height);
-    if (upright_scale > turned_scale) {
-        return PageFit{upright_scale, false};
-    }
-    return PageFit{turned_scale, true};
-}
-
 bool write_atlas_start(const MapOptions& options, std::span<const std::string> level_names,
                        OutputSink& out) {
     const std::string title = printable(wad_title(options.wad_file));
@@ -534,17 +430,6 @@ void write_atlas_end(int pages, OutputSink& out) {
     out.put("\n%%EOF\n");
 }
 
-bool needs_latin1(std::string_view text) {
-    return std::any_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-}
-
-std::string latin1_text(std::string_view text) {
-    std::string latin1;
-    for_each_shown(text, [&](char32_t c) { latin1 += static_cast<char>(c <= 0xFF ? c : U'?'); });
-    return latin1;
-}
-
 std::string latin1_string(std::string_view latin1) {
     std::string out = "(";
     for (const unsigned char c : latin1) {
@@ -561,28 +446,6 @@ std::string latin1_string(std::string_view latin1) {
         out += static_cast<char>(c);
     }
     return out + ")";
-}
-
-std::string pdf_text_string(std::string_view text) {
-    if (!needs_latin1(text)) {
-        return postscript_string(text);
-    }
-    constexpr char hex[] = "0123456789ABCDEF";
-    std::string out = "<FEFF";
-    const auto unit = [&](char32_t u) {
-        for (int shift = 12; shift >= 0; shift -= 4) {
-            out += hex[u >> shift & 0xF];
-        }
-    };
-    for_each_shown(text, [&](char32_t c) {
-        if (c > 0xFFFF) {
-            unit(0xD800 + ((c - 0x10000) >> 10));
-            unit(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else {
-            unit(c);
-        }
-    });
-    return out + ">";
 }
 
 void write_map(const MapLevel& level, const MapOptions& options, OutputSink& out) {

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "../page/page_layout.h"
 #include "map_writer.h"
-#include "page_layout.h"
 
 namespace quon {
 namespace {

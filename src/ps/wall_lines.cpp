@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "../page/page_layout.h"
 #include "map_writer.h"
-#include "page_layout.h"
 
 namespace quon {
 namespace {
@@ -37,35 +37,7 @@ class Piece {
     char padded_[capacity] = {};
 };
 
-constexpr KindStyle kind_styles[line_kind_count] = {
-    {"", ""},
-    {"", "secret"},
-    {"0.85 0 0", "red key"},
-    {"0 0.3 1", "blue key"},
-    // Darker than pure yellow, to show on white paper.
-    {"0.9 0.65 0", "yellow key"},
-    {"0 0.6 0.2", "green key"},
-    {"0.6 0 0.8", "several keys"},
-    {"0 0.65 0", "exit"},
-    {"0 0.6 0.6", "secret exit"},
-    {"1 0 0.6", "teleporter"},
-    {"0.6 0.4 0.2", "door"},
-};
-
-/// The secret lines' gray, as the legend shows it.
-constexpr std::string_view secret_rgb = ".8 .8 .8";
-
 } // namespace
-
-const KindStyle& kind_style(LineKind kind) {
-    return kind_styles[static_cast<std::size_t>(kind)];
-}
-
-LegendEntry legend_line(LineKind kind) {
-    const bool secret = kind == LineKind::secret;
-    const KindStyle& style = kind_style(kind);
-    return LegendEntry{style.name, secret ? secret_rgb : style.rgb, secret ? "0.5" : "1.2"};
-}
 
 void write_wall_lines(const MapLevel& level, PageFit fit, bool colour, OutputSink& out) {
     // A document has only two widths: each line's ending (its width and its shade) is one of
@@ -77,11 +49,11 @@ void write_wall_lines(const MapLevel& level, PageFit fit, bool colour, OutputSin
     for (const bool blocking : {false, true}) {
         for (std::size_t k = 0; k < line_kind_count; ++k) {
             // A coloured line is drawn thick, so that a thin colour still shows in print.
-            const bool coloured = colour && !kind_styles[k].rgb.empty();
-            const std::string shade =
-                k == static_cast<std::size_t>(LineKind::secret)
-                    ? ".8 l\n"
-                    : (coloured ? std::string(kind_styles[k].rgb) + " c\n" : "0 l\n");
+            const std::string_view rgb = kind_style(static_cast<LineKind>(k)).rgb;
+            const bool coloured = colour && !rgb.empty();
+            const std::string shade = k == static_cast<std::size_t>(LineKind::secret)
+                                          ? ".8 l\n"
+                                          : (coloured ? std::string(rgb) + " c\n" : "0 l\n");
             endings.emplace_back((blocking || coloured ? thick : thin) + shade);
         }
     }

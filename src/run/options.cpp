@@ -76,6 +76,20 @@ std::optional<Paper> find_paper(std::string_view text) {
     return Paper{std::to_string(*width) + "x" + std::to_string(*height), *width, *height};
 }
 
+std::optional<Format> format_named(std::string_view text) {
+    const std::string upper = to_upper_ascii(std::string(text));
+    if (upper == "PS") {
+        return Format::ps;
+    }
+    if (upper == "PDF") {
+        return Format::pdf;
+    }
+    if (upper == "SVG") {
+        return Format::svg;
+    }
+    return std::nullopt;
+}
+
 MapOptions parse_command_line(std::span<const std::string> args) {
     MapOptions options;
     // Every test looks at the argument at the current position, so a value just taken
@@ -124,6 +138,11 @@ MapOptions parse_command_line(std::span<const std::string> args) {
         if (is_option(args[pos], "G")) {
             options.game_at = pos;
             options.game_text = pos + 1 < args.size() ? args[++pos] : std::string();
+        }
+        // /F likewise: without a value it names no format.
+        if (is_option(args[pos], "F")) {
+            options.format_at = pos;
+            options.format_text = pos + 1 < args.size() ? args[++pos] : std::string();
         }
         // Last, and on the step's own argument: a value taken by /W or /L is never /ALL
         // or /C.

@@ -17,6 +17,9 @@ MapOptions parse_command_line(std::span<const std::string> args);
 /// 144 to 14400.
 std::optional<Paper> find_paper(std::string_view text);
 
+/// The format /F names: PS, PDF or SVG, in any case.
+std::optional<Format> format_named(std::string_view text);
+
 /// Writes the usage screen.
 void print_usage(OutputSink& err);
 

@@ -421,9 +421,25 @@ int run_quon(std::span<const std::string> args, OutputSink& out, OutputSink& err
                                         ". Give DOOM, HERETIC, HEXEN, STRIFE or CHEX.\n"};
         }
     }
+    if (options.format_text) {
+        const auto format = format_named(*options.format_text);
+        if (format) {
+            options.format = *format;
+        } else if (!bad || options.format_at < bad->first) {
+            bad = {options.format_at, "Error: Unknown format: " + printable(*options.format_text) +
+                                          ". Give PS, PDF or SVG.\n"};
+        }
+    }
     if (bad) {
         err.put(bad->second);
         err.put(help_hint);
+        err.flush();
+        return 1;
+    }
+    // An SVG document holds one page.
+    if (options.format == Format::svg && options.all_levels && !options.directory_listing) {
+        err.put("Error: An atlas is written as PS or PDF; give /L LEVEL to draw one level as "
+                "SVG.\n");
         err.flush();
         return 1;
     }

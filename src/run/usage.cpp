@@ -24,6 +24,7 @@ void print_usage(OutputSink& err) {
             "  /C                 Draw keys, locked doors, exits and teleporters in colour.\n"
             "  /P paper           Paper to lay out for: A4, A3, LEGAL ... or WxH in points.\n"
             "  /G game            Game of the things: DOOM, HERETIC, HEXEN, STRIFE, CHEX.\n"
+            "  /F format          Document format: PS, PDF, SVG.\n"
             "  /?                 Display command-line options.\n\n");
     for (const Credit& credit : credits) {
         err.put(credit.before);

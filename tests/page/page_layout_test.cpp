@@ -10,8 +10,8 @@
 #include "game/game.h"
 #include "level/map_level.h"
 #include "ps/map_writer.h"
-#include "ps/page_layout.h"
-#include "ps/text_metrics.h"
+#include "page/page_layout.h"
+#include "page/text_metrics.h"
 
 namespace quon {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ps/text_metrics.h"
+#include "page/text_metrics.h"
 
 namespace quon {
 namespace {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <limits>
 
-#include "map_writer.h"
+#include "page.h"
 #include "text_metrics.h"
 
 namespace quon {

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "../io/map_options.h"
-#include "../io/output_sink.h"
 #include "../level/map_level.h"
 
 namespace quon {
@@ -174,10 +173,5 @@ struct PageLayout {
 /// Lays out the page of the level on options' paper; title is the text of the bottom margin
 /// as the Latin-1 font shows it (one byte a character).
 PageLayout lay_out_page(const MapLevel& level, const MapOptions& options, std::string_view title);
-
-/// Draws the page's parts in their places: the key, the legend, the scale bar, the title (in
-/// the Latin-1 font where latin1_title), then the map.
-void write_laid_out_page(const MapLevel& level, const PageLayout& layout, bool latin1_title,
-                         const MapOptions& options, OutputSink& out);
 
 } // namespace quon

@@ -1,0 +1,373 @@
+#include "page.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "text_metrics.h"
+
+namespace quon {
+namespace {
+
+constexpr double printable_width = 540;
+constexpr double printable_height = 720;
+
+std::string escaped_string(std::string_view text) {
+    std::string out = "(";
+    for (const char c : text) {
+        if (c == '(' || c == ')' || c == '\\') {
+            out += '\\';
+        }
+        out += printable_char(c);
+    }
+    return out + ")";
+}
+
+/// The code point that text starts with, and its length; a byte that does not start a
+/// valid UTF-8 sequence (overlong, a surrogate, past U+10FFFF, cut short) is invalid, one
+/// byte long, so that each such byte counts once.
+struct CodePoint {
+    char32_t value;
+    std::size_t length;
+};
+
+constexpr char32_t invalid_code_point = 0xFFFFFFFF;
+
+CodePoint first_code_point(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned lead = byte(0);
+    if (lead < 0x80) {
+        return {lead, 1};
+    }
+    const CodePoint invalid{invalid_code_point, 1};
+    std::size_t length = 0;
+    char32_t least = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        least = 0x10000;
+    } else {
+        return invalid;
+    }
+    if (text.size() < length) {
+        return invalid;
+    }
+    char32_t value = lead & (0x7Fu >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) {
+            return invalid;
+        }
+        value = value << 6 | (byte(i) & 0x3F);
+    }
+    if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+        return invalid;
+    }
+    return {value, length};
+}
+
+/// Each character of UTF-8 text as it is shown: controls (C0, DEL, C1) and invalid bytes
+/// as "?", as printable() makes control bytes.
+template <class Show>
+void for_each_shown(std::string_view text, Show show) {
+    while (!text.empty()) {
+        const CodePoint c = first_code_point(text);
+        const bool control = c.value < 0x20 || (c.value >= 0x7F && c.value < 0xA0);
+        show(control || c.value == invalid_code_point ? U'?' : c.value);
+        text.remove_prefix(c.length);
+    }
+}
+
+constexpr KindStyle kind_styles[line_kind_count] = {
+    {"", ""},
+    {"", "secret"},
+    {"0.85 0 0", "red key"},
+    {"0 0.3 1", "blue key"},
+    // Darker than pure yellow, to show on white paper.
+    {"0.9 0.65 0", "yellow key"},
+    {"0 0.6 0.2", "green key"},
+    {"0.6 0 0.8", "several keys"},
+    {"0 0.65 0", "exit"},
+    {"0 0.6 0.6", "secret exit"},
+    {"1 0 0.6", "teleporter"},
+    {"0.6 0.4 0.2", "door"},
+};
+
+/// The secret lines' gray, as the legend shows it.
+constexpr std::string_view secret_line_rgb = ".8 .8 .8";
+
+constexpr std::string_view floor_rgb = "0.94 0.93 0.9";
+constexpr std::string_view hazard_rgb = "1 0.8 0.6";
+constexpr std::string_view secret_rgb = "0.88 0.8 1";
+/// A hole in a sector is the void, filled white before what lies inside it.
+constexpr std::string_view void_rgb = "1 1 1";
+
+/// The colour of a sector by its marks: a secret that hurts shows as a hazard.
+std::string_view sector_rgb(std::uint8_t marks) {
+    return (marks & sector_hurts) != 0    ? hazard_rgb
+           : (marks & sector_secret) != 0 ? secret_rgb
+                                          : floor_rgb;
+}
+
+std::uint8_t marks_of(const MapLevel& level, std::int32_t sector) {
+    return sector >= 0 && static_cast<std::size_t>(sector) < level.sector_marks.size()
+               ? level.sector_marks[static_cast<std::size_t>(sector)]
+               : 0;
+}
+
+} // namespace
+
+std::string postscript_string(std::string_view text) {
+    return escaped_string(text);
+}
+
+std::string wad_title(const std::string& wad_file) {
+    const auto slash = wad_file.find_last_of("/\\");
+    return to_upper_ascii(slash == std::string::npos ? wad_file : wad_file.substr(slash + 1));
+}
+
+std::string page_title(const std::string& heading, const MapOptions& options) {
+    return heading + "  " + wad_title(options.wad_file);
+}
+
+const std::string& shown_level(const MapLevel& level, const std::string& level_name) {
+    return level.title.empty() ? level_name : level.title;
+}
+
+PageFit fit_page(MapExtent extent) {
+    return fit_area(static_cast<double>(extent.columns) * block_size,
+                    static_cast<double>(extent.rows) * block_size, printable_width,
+                    printable_height);
+}
+
+PageFit fit_area(double width, double height, double area_width, double area_height) {
+    const double turned_scale = std::min(area_height / width, area_width / height);
+    const double upright_scale = std::min(area_width / width, area_height / height);
+    if (upright_scale > turned_scale) {
+        return PageFit{upright_scale, false};
+    }
+    return PageFit{turned_scale, true};
+}
+
+bool needs_latin1(std::string_view text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+std::string latin1_text(std::string_view text) {
+    std::string latin1;
+    for_each_shown(text, [&](char32_t c) { latin1 += static_cast<char>(c <= 0xFF ? c : U'?'); });
+    return latin1;
+}
+
+std::string pdf_text_string(std::string_view text) {
+    if (!needs_latin1(text)) {
+        return postscript_string(text);
+    }
+    constexpr char hex[] = "0123456789ABCDEF";
+    std::string out = "<FEFF";
+    const auto unit = [&](char32_t u) {
+        for (int shift = 12; shift >= 0; shift -= 4) {
+            out += hex[u >> shift & 0xF];
+        }
+    };
+    for_each_shown(text, [&](char32_t c) {
+        if (c > 0xFFFF) {
+            unit(0xD800 + ((c - 0x10000) >> 10));
+            unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            unit(c);
+        }
+    });
+    return out + ">";
+}
+
+const KindStyle& kind_style(LineKind kind) {
+    return kind_styles[static_cast<std::size_t>(kind)];
+}
+
+LegendEntry legend_line(LineKind kind) {
+    const bool secret = kind == LineKind::secret;
+    const KindStyle& style = kind_style(kind);
+    return LegendEntry{style.name, secret ? secret_line_rgb : style.rgb, secret ? "0.5" : "1.2"};
+}
+
+AreaKinds area_kinds(const MapLevel& level) {
+    AreaKinds kinds;
+    for (const AreaLoops::Loop& loop : level.areas.loops) {
+        if (loop.hole) {
+            continue;
+        }
+        const std::uint8_t marks = marks_of(level, loop.sector);
+        kinds.hazard = kinds.hazard || (marks & sector_hurts) != 0;
+        kinds.secret = kinds.secret || marks == sector_secret;
+    }
+    return kinds;
+}
+
+std::string_view area_rgb(bool hazard) {
+    return hazard ? hazard_rgb : secret_rgb;
+}
+
+std::string_view loop_rgb(const MapLevel& level, const AreaLoops::Loop& loop) {
+    return loop.hole ? void_rgb : sector_rgb(marks_of(level, loop.sector));
+}
+
+std::string shown_utf8(std::string_view text) {
+    std::string shown;
+    for_each_shown(text, [&](char32_t c) {
+        if (c < 0x80) {
+            shown += static_cast<char>(c);
+        } else if (c < 0x800) {
+            shown += static_cast<char>(0xC0 | c >> 6);
+            shown += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            shown += static_cast<char>(0xE0 | c >> 12);
+            shown += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            shown += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            shown += static_cast<char>(0xF0 | c >> 18);
+            shown += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+            shown += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            shown += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    });
+    return shown;
+}
+
+int helvetica_bold_units(char c) {
+    // Adobe's Core 14 metrics of Helvetica-Bold, for the bytes 0x20 to 0x7E.
+    static constexpr std::array<std::uint16_t, 95> units = {
+        278, 333, 474, 556, 556, 889, 722, 238, 333, 333, 389, 584, 278, 333, 278, 278,
+        556, 556, 556, 556, 556, 556, 556, 556, 556, 556, 333, 333, 584, 584, 584, 611,
+        975, 722, 722, 722, 722, 667, 611, 778, 722, 278, 556, 722, 611, 833, 722, 778,
+        667, 778, 722, 667, 611, 722, 667, 944, 667, 667, 611, 333, 278, 333, 584, 556,
+        333, 556, 611, 556, 611, 556, 333, 611, 611, 278, 278, 556, 278, 889, 611, 611,
+        611, 611, 389, 556, 333, 611, 556, 778, 556, 556, 500, 389, 280, 389, 584,
+    };
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x20 && byte <= 0x7E ? units[byte - 0x20] : 0;
+}
+
+TagSetting tag_setting(std::string_view tag, ThingGroup group) {
+    // As the PostScript procedures set a tag: from its disc's centre, moved left by half its
+    // width (stringwidth, which leaves the spacing out) and right by a small offset.
+    const bool object = group == ThingGroup::object;
+    TagSetting setting;
+    setting.stretch_x = object ? 1.2 : 1;
+    setting.stretch_y = object ? 1.7 : 1.6;
+    setting.count = std::min(tag.size(), setting.x.size());
+    double width = 0;
+    for (std::size_t i = 0; i < setting.count; ++i) {
+        width += helvetica_bold_units(tag[i]) * setting.stretch_x / 1000;
+    }
+    double x = -width / 2 + (object ? .105 : .10);
+    for (std::size_t i = 0; i < setting.count; ++i) {
+        setting.x[i] = x;
+        x += helvetica_bold_units(tag[i]) * setting.stretch_x / 1000 + setting.spacing;
+    }
+    return setting;
+}
+
+double disc_radius(const ThingInfo& info, const Page& page) {
+    const double radius = info.group == ThingGroup::object ? 20 : info.radius;
+    return radius < page.least_radius ? page.least_radius : radius;
+}
+
+const FacingWedge& facing_wedge() {
+    static const FacingWedge wedge = [] {
+        // The arc from 80 to 100 degrees of radius .97, as one Bezier segment.
+        constexpr double pi = 3.14159265358979323846;
+        constexpr double radius = .97;
+        const double half = 10 * pi / 180;
+        const double k = 4.0 / 3.0 * std::tan(half / 2);
+        const auto at = [&](double degrees) {
+            const double a = degrees * pi / 180;
+            return std::array<double, 2>{radius * std::cos(a), radius * std::sin(a)};
+        };
+        FacingWedge w;
+        w.apex = {0, disc_reach};
+        w.start = at(80);
+        w.end = at(100);
+        const double a0 = 80 * pi / 180;
+        const double a1 = 100 * pi / 180;
+        w.control1 = {w.start[0] - k * radius * std::sin(a0),
+                      w.start[1] + k * radius * std::cos(a0)};
+        w.control2 = {w.end[0] + k * radius * std::sin(a1), w.end[1] - k * radius * std::cos(a1)};
+        return w;
+    }();
+    return wedge;
+}
+
+namespace {
+
+/// Hundredths of a point, as the PostScript writes a laid-out page's positions.
+double to_hundredths(double value) {
+    return static_cast<double>(std::llround(value * 100)) / 100;
+}
+
+/// The Letter page's legend, wrapped as its PostScript wraps it: an entry that would pass
+/// the printable area's right edge starts a row 11 points below.
+Legend wrap_letter_legend(const std::vector<LegendEntry>& entries, double width, double height) {
+    constexpr double size = 8;
+    Legend legend;
+    double x = 36;
+    double y = height - 22;
+    legend.rows = entries.empty() ? 0 : 1;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::string name(entries[i].name);
+        const double name_width = helvetica_width(name, size);
+        if (x + name_width + 18 > width - 36) {
+            x = 36;
+            y -= 11;
+            ++legend.rows;
+        }
+        legend.entries.push_back(PlacedLegendEntry{i, x, y, PlacedText{x + 18, y, name}});
+        x += 18 + name_width + 8;
+    }
+    return legend;
+}
+
+} // namespace
+
+Page decide_page(const MapLevel& level, const std::string& level_name, const MapOptions& options) {
+    Page page;
+    page.title = page_title(shown_level(level, level_name), options);
+    if (options.paper) {
+        const PageLayout layout = lay_out_page(level, options, latin1_text(page.title));
+        page.width = options.paper->width;
+        page.height = options.paper->height;
+        page.paged = true;
+        page.corner_x = to_hundredths(layout.map.origin_x);
+        page.corner_y = to_hundredths(layout.map.origin_y);
+        page.fit = PageFit{layout.map.scale, layout.map.turned};
+        page.origin_x = layout.extent.min_x;
+        page.origin_y = layout.extent.min_y;
+        page.least_radius = layout.map.least_radius;
+        page.upright_tags = layout.map.turned;
+        page.ring_radius = options.colour ? exit_ring_across / 2 / layout.map.scale : 0;
+        page.placed_title = layout.title;
+        page.legend_entries = layout.legend_entries;
+        page.legend = layout.legend;
+        page.key_entries = layout.key_entries;
+        page.key = layout.key;
+        page.bar = layout.bar;
+        return page;
+    }
+    page.fit = fit_page(level.extent);
+    page.corner_x = 36;
+    page.corner_y = page.fit.turned ? page.height - 36 : 36;
+    page.origin_x = level.extent.origin_x;
+    page.origin_y = level.extent.origin_y;
+    page.placed_title = PlacedText{36, 18, latin1_text(page.title)};
+    if (options.colour) {
+        page.legend_entries = legend_entries(level);
+        page.legend = wrap_letter_legend(page.legend_entries, page.width, page.height);
+    }
+    return page;
+}
+
+} // namespace quon
