@@ -24,6 +24,7 @@ void OutputSink::make_room(std::size_t n) {
 bool OutputSink::flush() {
     const std::size_t size = static_cast<std::size_t>(next_ - buffer_.get());
     next_ = buffer_.get();
+    flushed_ += size;
     if (error_ != 0) {
         return false;
     }

@@ -43,6 +43,10 @@ class OutputSink {
 
     /// Sends everything buffered on; false once any write has failed.
     bool flush();
+    /// Bytes written so far, those still buffered included.
+    std::uint64_t position() const {
+        return flushed_ + static_cast<std::uint64_t>(next_ - buffer_.get());
+    }
     /// The errno value of the first failed write, 0 if none failed.
     int error() const { return error_; }
 
@@ -58,6 +62,7 @@ class OutputSink {
     char* next_;
     char* end_;
     int error_ = 0;
+    std::uint64_t flushed_ = 0;
 };
 
 /// Writes to a C stream (standard output or standard error).

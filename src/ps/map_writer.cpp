@@ -475,4 +475,21 @@ void write_map(const MapLevel& level, const MapOptions& options, OutputSink& out
     out.put("showpage\n");
 }
 
+void PostScriptWriter::write_level(const MapLevel& level) {
+    write_map(level, options_, out_);
+}
+
+bool PostScriptWriter::begin_atlas(std::span<const std::string> headings) {
+    return write_atlas_start(options_, headings, out_);
+}
+
+void PostScriptWriter::atlas_page(const MapLevel& level, const std::string& level_name,
+                                  int number) {
+    write_atlas_page(level, level_name, number, options_, out_);
+}
+
+void PostScriptWriter::end_atlas(int pages) {
+    write_atlas_end(pages, out_);
+}
+
 } // namespace quon

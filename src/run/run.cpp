@@ -5,7 +5,9 @@
 
 #include "../level/map_level.h"
 #include "../level/name_sources.h"
+#include "../pdf/pdf_writer.h"
 #include "../ps/map_writer.h"
+#include "../svg/svg_writer.h"
 #include "../wad/archive.h"
 #include "options.h"
 
@@ -33,6 +35,19 @@ int finish_output(OutputSink& out, OutputSink& err) {
     return 1;
 }
 
+/// The writer of the document's format.
+std::unique_ptr<DocumentWriter> make_writer(const MapOptions& options, OutputSink& out) {
+    switch (options.format) {
+    case Format::pdf:
+        return std::make_unique<PdfWriter>(options, out);
+    case Format::svg:
+        return std::make_unique<SvgWriter>(options, out);
+    case Format::ps:
+        break;
+    }
+    return std::make_unique<PostScriptWriter>(options, out);
+}
+
 /// The pages of an atlas, each named and read when its turn comes.
 using PageReader = std::function<Result<MapLevel>(std::size_t page)>;
 
@@ -42,6 +57,7 @@ using PageReader = std::function<Result<MapLevel>(std::size_t page)>;
 int write_atlas(const std::vector<std::string>& names, const std::vector<std::string>& titles,
                 const PageReader& read, const std::vector<std::string>& left_out,
                 const MapOptions& options, OutputSink& out, OutputSink& err) {
+    const auto writer = make_writer(options, out);
     int pages = 0;
     bool started = false;
     bool latin1 = false;
@@ -60,7 +76,7 @@ int write_atlas(const std::vector<std::string>& names, const std::vector<std::st
                 if (!started) {
                     return report(failure, out, err);
                 }
-                write_atlas_end(pages, out);
+                writer->end_atlas(pages);
                 finish_output(out, err);
                 return report(Failure{failure.message, Stream::standard_error, 255}, out, err);
             }
@@ -74,7 +90,7 @@ int write_atlas(const std::vector<std::string>& names, const std::vector<std::st
             for (std::size_t k = 0; k < titles.size(); ++k) {
                 headings[k] = titles[k].empty() ? names[k] : titles[k];
             }
-            latin1 = write_atlas_start(options, headings, out);
+            latin1 = writer->begin_atlas(headings);
             started = true;
         }
         std::string& title = level.value().title;
@@ -86,13 +102,13 @@ int write_atlas(const std::vector<std::string>& names, const std::vector<std::st
         if (!latin1 && needs_latin1(title)) {
             title = i < titles.size() && !needs_latin1(titles[i]) ? titles[i] : std::string();
         }
-        write_atlas_page(level.value(), names[i], ++pages, options, out);
+        writer->atlas_page(level.value(), names[i], ++pages);
     }
     if (!started) {
         err.flush();
         return 1;
     }
-    write_atlas_end(pages, out);
+    writer->end_atlas(pages);
     const int status = finish_output(out, err);
     err.flush();
     return status != 0 ? status : all_drawn ? 0 : 1;
@@ -389,7 +405,7 @@ int run_archive(std::unique_ptr<WadSource> source, const MapOptions& options, Ou
     if (!level.ok()) {
         return report(level.failure(), out, err);
     }
-    write_map(level.value(), options, out);
+    make_writer(options, out)->write_level(level.value());
     return finish_output(out, err);
 }
 
@@ -483,7 +499,7 @@ int run_quon(std::span<const std::string> args, OutputSink& out, OutputSink& err
         return report(level.failure(), out, err);
     }
     level.value().title = reading.names.title(options.level_name).value_or("");
-    write_map(level.value(), options, out);
+    make_writer(options, out)->write_level(level.value());
     return finish_output(out, err);
 }
 
