@@ -124,6 +124,24 @@ std::string postscript_string(std::string_view text) {
     return escaped_string(text);
 }
 
+std::string latin1_string(std::string_view latin1) {
+    std::string out = "(";
+    for (const unsigned char c : latin1) {
+        if (c >= 0x80) {
+            out += '\\';
+            out += static_cast<char>('0' + (c >> 6));
+            out += static_cast<char>('0' + (c >> 3 & 7));
+            out += static_cast<char>('0' + (c & 7));
+            continue;
+        }
+        if (c == '(' || c == ')' || c == '\\') {
+            out += '\\';
+        }
+        out += static_cast<char>(c);
+    }
+    return out + ")";
+}
+
 std::string wad_title(const std::string& wad_file) {
     const auto slash = wad_file.find_last_of("/\\");
     return to_upper_ascii(slash == std::string::npos ? wad_file : wad_file.substr(slash + 1));

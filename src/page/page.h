@@ -110,6 +110,10 @@ std::string wad_title(const std::string& wad_file);
 /// What heads the level's page: its own title where its WAD gives one, else its name.
 const std::string& shown_level(const MapLevel& level, const std::string& level_name);
 
+/// Latin-1 bytes as a PostScript or PDF string: "(", ")" and "\\" escaped, bytes past ASCII as
+/// octal escapes so that the document stays 7-bit.
+std::string latin1_string(std::string_view latin1);
+
 /// Text as a PostScript or PDF string: "(", ")" and "\\" escaped, control bytes as "?".
 std::string postscript_string(std::string_view text);
 

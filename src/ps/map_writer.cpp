@@ -430,24 +430,6 @@ void write_atlas_end(int pages, OutputSink& out) {
     out.put("\n%%EOF\n");
 }
 
-std::string latin1_string(std::string_view latin1) {
-    std::string out = "(";
-    for (const unsigned char c : latin1) {
-        if (c >= 0x80) {
-            out += '\\';
-            out += static_cast<char>('0' + (c >> 6));
-            out += static_cast<char>('0' + (c >> 3 & 7));
-            out += static_cast<char>('0' + (c & 7));
-            continue;
-        }
-        if (c == '(' || c == ')' || c == '\\') {
-            out += '\\';
-        }
-        out += static_cast<char>(c);
-    }
-    return out + ")";
-}
-
 void write_map(const MapLevel& level, const MapOptions& options, OutputSink& out) {
     if (options.paper) {
         // On a named paper: a one-page document in the atlas's form, which names its paper.

@@ -50,10 +50,6 @@ void write_atlas_page(const MapLevel& level, const std::string& level_name, int 
 
 void write_atlas_end(int pages, OutputSink& out);
 
-/// Latin-1 bytes as a PostScript string: "(", ")" and "\\" escaped, bytes past ASCII as
-/// octal escapes so that the document stays 7-bit.
-std::string latin1_string(std::string_view latin1);
-
 /// One "l" call per wall line; with colour, a "c" call per line of a coloured kind.
 void write_wall_lines(const MapLevel& level, PageFit fit, bool colour, OutputSink& out);
 
