@@ -142,6 +142,43 @@ std::string latin1_string(std::string_view latin1) {
     return out + ")";
 }
 
+std::vector<std::string> options_in_effect(const MapOptions& options, Game game) {
+    std::vector<std::string> lines;
+    if (options.skills_1_2) {
+        lines.emplace_back("Draw things present at skills 1 & 2.");
+    }
+    if (options.skill_3) {
+        lines.emplace_back("Draw things present at skill 3.");
+    }
+    if (options.skills_4_5) {
+        lines.emplace_back("Draw things present at skills 4 & 5.");
+    }
+    if (options.multi_player) {
+        lines.emplace_back("Draw things present in multi-player mode.");
+    }
+    if (options.draw_objects) {
+        lines.emplace_back("Draw objects.");
+    }
+    if (options.draw_monsters) {
+        lines.emplace_back("Draw monsters.");
+    }
+    if (options.draw_player_starts) {
+        lines.emplace_back("Draw player start positions.");
+    }
+    if (game != Game::doom) {
+        lines.push_back("Draw the things of " + std::string(game_title(game)) + ".");
+    }
+    if (options.colour) {
+        lines.emplace_back("Draw keys, locked doors, exits and teleporters in colour.");
+    }
+    if (options.paper) {
+        lines.push_back("Lay the page out for " + options.paper->name + " paper, " +
+                        std::to_string(options.paper->width) + " x " +
+                        std::to_string(options.paper->height) + " points.");
+    }
+    return lines;
+}
+
 std::string wad_title(const std::string& wad_file) {
     const auto slash = wad_file.find_last_of("/\\");
     return to_upper_ascii(slash == std::string::npos ? wad_file : wad_file.substr(slash + 1));
@@ -351,7 +388,8 @@ Legend wrap_letter_legend(const std::vector<LegendEntry>& entries, double width,
 
 } // namespace
 
-Page decide_page(const MapLevel& level, const std::string& level_name, const MapOptions& options) {
+Page decide_page(const MapLevel& level, const std::string& level_name, const MapOptions& options,
+                 bool atlas_page) {
     Page page;
     page.title = page_title(shown_level(level, level_name), options);
     if (options.paper) {
@@ -380,6 +418,7 @@ Page decide_page(const MapLevel& level, const std::string& level_name, const Map
     page.corner_y = page.fit.turned ? page.height - 36 : 36;
     page.origin_x = level.extent.origin_x;
     page.origin_y = level.extent.origin_y;
+    page.titled = atlas_page;
     page.placed_title = PlacedText{36, 18, latin1_text(page.title)};
     if (options.colour) {
         page.legend_entries = legend_entries(level);

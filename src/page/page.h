@@ -104,6 +104,10 @@ class ThingFilter {
 /// The text of a page's bottom margin: the level's heading and the WAD's name.
 std::string page_title(const std::string& heading, const MapOptions& options);
 
+/// The sentences of a document's header that name the options in effect ("Draw objects."),
+/// with the game whose things are drawn where it is not Doom.
+std::vector<std::string> options_in_effect(const MapOptions& options, Game game);
+
 /// The file's own name, without its folders, upper-cased: the atlas's title.
 std::string wad_title(const std::string& wad_file);
 
@@ -163,6 +167,7 @@ struct Page {
     double ring_radius = 0;
     /// The bottom margin's text as given (UTF-8) and as placed (Latin-1, cut to fit).
     std::string title;
+    bool titled = true;
     PlacedText placed_title;
     double title_size = 8;
     std::vector<LegendEntry> legend_entries;
@@ -173,8 +178,9 @@ struct Page {
 };
 
 /// Decides the page of the level on options' paper, or on US Letter without one, as the
-/// PostScript lays it out.
-Page decide_page(const MapLevel& level, const std::string& level_name, const MapOptions& options);
+/// PostScript lays it out; a level's own Letter page has no title, an atlas's pages do.
+Page decide_page(const MapLevel& level, const std::string& level_name, const MapOptions& options,
+                 bool atlas_page = false);
 
 /// A disc's radius in map units on the page: 20 for objects, the table's for the others,
 /// never below the page's least.
