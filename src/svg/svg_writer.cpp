@@ -1,9 +1,694 @@
 #include "svg_writer.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "../io/credits.h"
+#include "../page/page.h"
+
 namespace quon {
+namespace {
+
+constexpr double blocking_line_width = 1.2;
+constexpr double ordinary_line_width = 0.5;
+
+/// The classes of the kinds of line, in the order of LineKind.
+constexpr std::string_view kind_classes[line_kind_count] = {
+    "plain",        "secret", "red-key",     "blue-key",   "yellow-key", "green-key",
+    "several-keys", "exit",   "secret-exit", "teleporter", "door",
+};
+
+/// value with at most decimals digits after the point, without trailing zeros.
+std::string number_text(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    std::string out = text;
+    if (out.find('.') != std::string::npos) {
+        while (out.back() == '0') {
+            out.pop_back();
+        }
+        if (out.back() == '.') {
+            out.pop_back();
+        }
+    }
+    return out == "-0" ? "0" : out;
+}
+
+/// Page points to a hundredth, as the PostScript places a page's parts.
+std::string points_text(double value) {
+    return number_text(value, 2);
+}
+
+/// A transform's factor or offset, to nine significant digits.
+std::string precise_text(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.9g", value);
+    return std::string(text) == "-0" ? "0" : text;
+}
+
+/// Latin-1 bytes, as the layout places its texts, in UTF-8; controls as "?".
+std::string latin1_to_utf8(std::string_view latin1) {
+    std::string out;
+    for (const unsigned char c : latin1) {
+        if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
+            out += '?';
+        } else if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            out += static_cast<char>(0xC0 | c >> 6);
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+/// The bottom margin's text in UTF-8: the title as given, or where the layout cut it to fit,
+/// as many of its characters as the cut kept, then "...".
+std::string shown_title(const Page& page) {
+    const std::string utf8 = shown_utf8(page.title);
+    const std::string& placed = page.placed_title.text;
+    if (placed == latin1_text(page.title)) {
+        return utf8;
+    }
+    if (placed.size() < 3) {
+        return "";
+    }
+    // The Latin-1 text has a byte for each character of the UTF-8 one.
+    std::size_t kept = placed.size() - 3;
+    std::size_t end = 0;
+    while (end < utf8.size() && kept > 0) {
+        ++end;
+        while (end < utf8.size() && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) {
+            ++end;
+        }
+        --kept;
+    }
+    return utf8.substr(0, end) + "...";
+}
+
+/// The page's y for a y of the PostScript's page, which runs upward.
+struct PageFrame {
+    double height;
+    double y(double page_y) const { return height - page_y; }
+};
+
+void put_text_at(const PlacedText& text, PageFrame frame, OutputSink& out) {
+    out.put("<text x=\"" + points_text(text.x) + "\" y=\"" + points_text(frame.y(text.y)) + "\">" +
+            xml_escaped(latin1_to_utf8(text.text)) + "</text>\n");
+}
+
+/// The shapes things' discs are drawn from, in their discs' units (radius 1, y up): an
+/// object's disc, filled with the use's colour under a white rim; a monster's or player
+/// start's disc, ring and facing wedge, pointing up before its turn.
+std::string symbol_defs() {
+    const FacingWedge& w = facing_wedge();
+    const auto point = [](const std::array<double, 2>& p) {
+        return number_text(p[0], 5) + " " + number_text(p[1], 5);
+    };
+    return "<defs>\n"
+           "<g id=\"o\"><circle r=\"1.01\" fill=\"#fff\"/><circle r=\"1\"/></g>\n"
+           "<g id=\"m\"><circle r=\"1.01\" fill=\"#fff\"/><circle r=\"1\"/>"
+           "<circle r=\".95\" fill=\"#fff\"/><circle r=\".9\"/><path d=\"M" +
+           point(w.apex) + "L" + point(w.start) + "C" + point(w.control1) + " " +
+           point(w.control2) + " " + point(w.end) +
+           "Z\"/></g>\n"
+           "</defs>\n";
+}
+
+/// The tag's attributes and text after the numbers of its place: the disc's scale (turned a
+/// quarter back where upright), the stretch, and each glyph's left end.
+std::string tag_tail(const ThingInfo& info, double radius, bool upright) {
+    const TagSetting setting = tag_setting(info.tag, info.group);
+    std::string text = upright ? ") rotate(90) scale(" : ") scale(";
+    text += number_text(radius * setting.stretch_x, 4) + " " +
+            number_text(-radius * setting.stretch_y, 4) + ")\" x=\"";
+    for (std::size_t i = 0; i < setting.count; ++i) {
+        text += (i == 0 ? "" : " ") + number_text(setting.x[i] / setting.stretch_x, 4);
+    }
+    text += "\" y=\"" + number_text(-setting.baseline / setting.stretch_y, 4) + "\">" +
+            xml_escaped(shown_utf8(info.tag.substr(0, setting.count))) + "</text>\n";
+    return text;
+}
+
+/// The groups things are drawn in, in drawing order.
+enum ThingClass : std::size_t { objects, keys, monsters, starts, thing_class_count };
+constexpr std::string_view thing_classes[thing_class_count] = {"objects", "keys", "monsters",
+                                                               "starts"};
+
+ThingClass class_of(const ThingInfo& info) {
+    switch (info.group) {
+    case ThingGroup::monster:
+        return monsters;
+    case ThingGroup::player_start:
+        return starts;
+    case ThingGroup::object:
+        break;
+    }
+    return info.key != LineKind::plain ? keys : objects;
+}
+
+/// A type's texts, made once a document: what comes before and after each number of its
+/// disc and its tag.
+struct ThingTexts {
+    bool ready = false;
+    bool angled = false;
+    bool absent_single = false;
+    /// From "<use" to the disc's scale, then its rotation's start where it is turned.
+    std::string disc;
+    std::string scale;
+    /// "<title>" and the name, escaped.
+    std::string name;
+    std::string tag;
+};
+
+ThingTexts texts_of(const ThingInfo& info, const Page& page, bool colour) {
+    ThingTexts texts;
+    texts.ready = true;
+    texts.angled = info.group != ThingGroup::object;
+    texts.absent_single = info.multi_player_only;
+    texts.disc = texts.angled ? "<use xlink:href=\"#m\"" : "<use xlink:href=\"#o\"";
+    if (colour && info.key != LineKind::plain) {
+        texts.disc += " fill=\"" + hex_colour(kind_style(info.key).rgb) + "\"";
+    }
+    texts.disc += " transform=\"translate(";
+    const double radius = disc_radius(info, page);
+    texts.scale = ") scale(" + number_text(radius, 4) + (texts.angled ? ") rotate(" : ")\">");
+    texts.name = "<title>" + xml_escaped(shown_utf8(info.name));
+    texts.tag = tag_tail(info, radius, page.upright_tags);
+    return texts;
+}
+
+/// The skills a presence names, as a tooltip says them: "skill 3", "skills 1 & 2",
+/// "skills 1, 2 & 3", "skills 1 to 5"; empty for none.
+std::string skills_text(std::uint8_t presence) {
+    std::vector<int> skills;
+    if ((presence & presence::skills_1_2) != 0) {
+        skills.insert(skills.end(), {1, 2});
+    }
+    if ((presence & presence::skill_3) != 0) {
+        skills.push_back(3);
+    }
+    if ((presence & presence::skills_4_5) != 0) {
+        skills.insert(skills.end(), {4, 5});
+    }
+    if (skills.empty()) {
+        return "";
+    }
+    if (skills.size() == 1) {
+        return "skill " + std::to_string(skills[0]);
+    }
+    if (skills.size() == 5) {
+        return "skills 1 to 5";
+    }
+    std::string text = "skills ";
+    for (std::size_t i = 0; i + 1 < skills.size(); ++i) {
+        text += (i == 0 ? "" : ", ") + std::to_string(skills[i]);
+    }
+    return text + " & " + std::to_string(skills.back());
+}
+
+/// What follows a tooltip's name: the skills and the presence, escaped, and the ends of the
+/// title and the disc's element.
+std::string tooltip_end(std::uint8_t presence, bool absent_single) {
+    const std::string skills = skills_text(presence);
+    std::string text = skills.empty() ? "" : ", " + skills;
+    if (absent_single) {
+        text += ", multi-player only";
+    }
+    return xml_escaped(text) + "</title></use>\n";
+}
+
+/// The index of a presence's tooltip end: the skills, and whether the thing is absent in
+/// single player.
+std::size_t tooltip_index(std::uint8_t presence, bool absent_single) {
+    const bool absent = absent_single || (presence & presence::single_player) == 0;
+    return (presence & 7u) | (absent ? 8u : 0u);
+}
+
+class DocumentParts {
+  public:
+    DocumentParts(const MapLevel& level, const MapOptions& options, OutputSink& out)
+        : level_(level), options_(options), out_(out),
+          page_(decide_page(level, options.level_name, options)), frame_{page_.height} {}
+
+    void write() {
+        write_start();
+        if (page_.paged) {
+            write_key_band();
+        }
+        write_legend();
+        if (page_.bar) {
+            write_scale_bar(*page_.bar);
+        }
+        if (page_.titled) {
+            out_.put("<text class=\"title\" x=\"" + points_text(page_.placed_title.x) + "\" y=\"" +
+                     points_text(frame_.y(page_.placed_title.y)) + "\" font-size=\"" +
+                     points_text(page_.title_size) + "\">" + xml_escaped(shown_title(page_)) +
+                     "</text>\n");
+        }
+        write_map_start();
+        if (options_.colour) {
+            write_areas();
+        }
+        write_walls();
+        if (options_.colour && page_.ring_radius > 0) {
+            write_exit_rings();
+        }
+        write_things();
+        out_.put("</g>\n"
+                 "</svg>\n");
+    }
+
+  private:
+    void write_start() {
+        const std::string width = points_text(page_.width);
+        const std::string height = points_text(page_.height);
+        out_.put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                 "<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                 "xmlns:xlink=\"http://www.w3.org/1999/xlink\" version=\"1.1\" width=\"" +
+                 width + "pt\" height=\"" + height + "pt\" viewBox=\"0 0 " + width + " " + height +
+                 "\" font-family=\"Helvetica, Arial, 'Liberation Sans', sans-serif\" "
+                 "xml:space=\"preserve\">\n"
+                 "<title>" +
+                 xml_escaped(shown_utf8(page_.title)) +
+                 "</title>\n"
+                 "<desc>Created by QUON: The Vellograph, Version " +
+                 xml_escaped(version_text) + "\nOptions in effect:");
+        for (const std::string& line : options_in_effect(options_, level_.game)) {
+            out_.put("\n  " + xml_escaped(shown_utf8(line)));
+        }
+        out_.put("</desc>\n");
+        out_.put(symbol_defs());
+        // The paper, so that a picture made of the page is the page.
+        out_.put("<rect class=\"paper\" width=\"" + width + "\" height=\"" + height +
+                 "\" fill=\"#fff\"/>\n");
+    }
+
+    /// The key's symbols as the map draws its discs, 8 points across, then its names.
+    void write_key_band() {
+        const KeyBand& key = page_.key;
+        if (key.entries.empty() && !key.more) {
+            return;
+        }
+        const double radius = key_symbol_across / 2;
+        out_.put("<g class=\"key-band\">\n");
+        for (const PlacedKeyEntry& placed : key.entries) {
+            const ThingInfo& info = *page_.key_entries[placed.entry].symbol;
+            const std::string at =
+                points_text(placed.symbol_x) + " " + points_text(frame_.y(placed.symbol_y));
+            const bool angled = info.group != ThingGroup::object;
+            out_.put(std::string("<use xlink:href=\"#") + (angled ? "m" : "o") + "\"");
+            if (options_.colour && info.key != LineKind::plain) {
+                out_.put(" fill=\"" + hex_colour(kind_style(info.key).rgb) + "\"");
+            }
+            out_.put(" transform=\"matrix(" + points_text(radius) + " 0 0 " + points_text(-radius) +
+                     " " + at + ")\"/>\n");
+            // In the page's frame, y down: the tag's scale is not flipped.
+            const TagSetting setting = tag_setting(info.tag, info.group);
+            std::string tag = "<text fill=\"#fff\" font-weight=\"bold\" font-size=\"1\" "
+                              "transform=\"matrix(" +
+                              number_text(radius * setting.stretch_x, 4) + " 0 0 " +
+                              number_text(radius * setting.stretch_y, 4) + " " + at + ")\" x=\"";
+            for (std::size_t i = 0; i < setting.count; ++i) {
+                tag += (i == 0 ? "" : " ") + number_text(setting.x[i] / setting.stretch_x, 4);
+            }
+            tag += "\" y=\"" + number_text(-setting.baseline / setting.stretch_y, 4) + "\">" +
+                   xml_escaped(shown_utf8(info.tag.substr(0, setting.count))) + "</text>\n";
+            out_.put(tag);
+        }
+        out_.put("<g font-size=\"" + points_text(key_text_size) + "\">\n");
+        for (const PlacedKeyEntry& placed : key.entries) {
+            put_text_at(placed.name, frame_, out_);
+        }
+        if (key.more) {
+            put_text_at(*key.more, frame_, out_);
+        }
+        out_.put("</g>\n</g>\n");
+    }
+
+    /// Each entry a short line in its kind's colour and width, or a square in its area's
+    /// colour, then its name.
+    void write_legend() {
+        const Legend& legend = page_.legend;
+        if (legend.entries.empty() && !legend.more) {
+            return;
+        }
+        out_.put("<g class=\"legend\" font-size=\"" + points_text(legend_text_size) +
+                 "\" stroke-linecap=\"round\">\n");
+        for (const PlacedLegendEntry& placed : legend.entries) {
+            const LegendEntry& entry = page_.legend_entries[placed.entry];
+            const std::string colour = hex_colour(entry.rgb);
+            if (entry.width.empty()) {
+                out_.put("<rect x=\"" + points_text(placed.x + 3) + "\" y=\"" +
+                         points_text(frame_.y(placed.y + 8)) + "\" width=\"8\" height=\"8\" " +
+                         "fill=\"" + colour + "\"/>\n");
+            } else {
+                out_.put("<path stroke=\"" + colour + "\" stroke-width=\"" +
+                         std::string(entry.width) + "\" d=\"M" + points_text(placed.x) + " " +
+                         points_text(frame_.y(placed.y + 2.5)) + "h14\"/>\n");
+            }
+            put_text_at(placed.name, frame_, out_);
+        }
+        if (legend.more) {
+            put_text_at(*legend.more, frame_, out_);
+        }
+        out_.put("</g>\n");
+    }
+
+    /// A bar with a tick at each end, then its length.
+    void write_scale_bar(const ScaleBar& bar) {
+        out_.put("<g class=\"scale-bar\">\n"
+                 "<path fill=\"none\" stroke=\"#000\" stroke-width=\"0.5\" d=\"M" +
+                 points_text(bar.left) + " " + points_text(frame_.y(bar.y + 2)) + "L" +
+                 points_text(bar.left) + " " + points_text(frame_.y(bar.y)) + "L" +
+                 points_text(bar.right) + " " + points_text(frame_.y(bar.y)) + "L" +
+                 points_text(bar.right) + " " + points_text(frame_.y(bar.y + 2)) + "\"/>\n" +
+                 "<g font-size=\"" + points_text(scale_text_size) + "\">\n");
+        put_text_at(bar.label, frame_, out_);
+        out_.put("</g>\n</g>\n");
+    }
+
+    /// The map's group: map units to the page, turned a quarter clockwise where the fit is,
+    /// with y flipped to run down the page.
+    void write_map_start() {
+        const double s = page_.fit.scale;
+        const double ox = page_.origin_x;
+        const double oy = page_.origin_y;
+        std::string matrix;
+        if (page_.fit.turned) {
+            matrix = "0 " + precise_text(s) + " " + precise_text(s) + " 0 " +
+                     precise_text(page_.corner_x - s * oy) + " " +
+                     precise_text(frame_.y(page_.corner_y) - s * ox);
+        } else {
+            matrix = precise_text(s) + " 0 0 " + precise_text(-s) + " " +
+                     precise_text(page_.corner_x - s * ox) + " " +
+                     precise_text(frame_.y(page_.corner_y) + s * oy);
+        }
+        out_.put("<g class=\"map\" transform=\"matrix(" + matrix + ")\">\n");
+    }
+
+    /// Each loop a path of its own, in the loops' order, so that each sector is painted over
+    /// what lies around it; loops of one fill in a row share its group.
+    void write_areas() {
+        out_.put("<g class=\"areas\">\n");
+        std::string_view current;
+        constexpr std::size_t longest_point = 2 * 7 + 2;
+        for (const AreaLoops::Loop& loop : level_.areas.loops) {
+            if (loop.count == 0) {
+                continue;
+            }
+            const std::string_view rgb = loop_rgb(level_, loop);
+            if (rgb != current) {
+                if (!current.empty()) {
+                    out_.put("</g>\n");
+                }
+                current = rgb;
+                const std::string_view name = loop.hole                ? "void"
+                                              : rgb == area_rgb(true)  ? "hazard"
+                                              : rgb == area_rgb(false) ? "secret-area"
+                                                                       : "floor";
+                out_.put("<g class=\"");
+                out_.put(name);
+                out_.put("\" fill=\"" + hex_colour(rgb) + "\">\n");
+            }
+            out_.put("<path d=\"");
+            for (std::uint32_t i = 0; i < loop.count; ++i) {
+                const AreaPoint& point = level_.areas.points[loop.first + i];
+                // The points are the lines' ends, which are 16-bit.
+                char* p = out_.reserve(longest_point);
+                *p++ = i == 0 ? 'M' : 'L';
+                p = write_short_int(p, point.x);
+                *p++ = ' ';
+                p = write_short_int(p, point.y);
+                out_.commit(p);
+            }
+            out_.put("Z\"/>\n");
+        }
+        if (!current.empty()) {
+            out_.put("</g>\n");
+        }
+        out_.put("</g>\n");
+    }
+
+    /// One path per kind of line and width, its lines in the level's order; a line that
+    /// starts where the one before it in its path ends continues that path's stroke.
+    void write_walls() {
+        constexpr std::size_t bucket_count = 2 * line_kind_count;
+        const std::vector<MapLine>& lines = level_.lines;
+        bool thick_kind[line_kind_count];
+        for (std::size_t k = 0; k < line_kind_count; ++k) {
+            thick_kind[k] = options_.colour && !kind_style(static_cast<LineKind>(k)).rgb.empty();
+        }
+        std::array<std::uint32_t, bucket_count + 1> starts{};
+        std::vector<std::uint8_t> bucket_of(lines.size());
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const auto kind = static_cast<std::size_t>(lines[i].kind);
+            const auto bucket = static_cast<std::uint8_t>(
+                2 * kind + (lines[i].blocking || thick_kind[kind] ? 1 : 0));
+            bucket_of[i] = bucket;
+            ++starts[bucket + 1u];
+        }
+        for (std::size_t b = 0; b < bucket_count; ++b) {
+            starts[b + 1] += starts[b];
+        }
+        std::vector<std::uint32_t> order(lines.size());
+        std::array<std::uint32_t, bucket_count> next{};
+        std::copy(starts.begin(), starts.end() - 1, next.begin());
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            order[next[bucket_of[i]]++] = static_cast<std::uint32_t>(i);
+        }
+
+        const std::string thick = format_fixed6(blocking_line_width / page_.fit.scale);
+        const std::string thin = format_fixed6(ordinary_line_width / page_.fit.scale);
+        out_.put("<g class=\"walls\" fill=\"none\" stroke-linecap=\"round\" "
+                 "stroke-linejoin=\"round\">\n");
+        constexpr std::size_t longest_line = 4 * 7 + 4;
+        for (std::size_t b = 0; b < bucket_count; ++b) {
+            if (starts[b] == starts[b + 1]) {
+                continue;
+            }
+            const std::size_t kind = b / 2;
+            const std::string_view rgb = kind_style(static_cast<LineKind>(kind)).rgb;
+            const std::string colour = kind == static_cast<std::size_t>(LineKind::secret) ? "#ccc"
+                                       : thick_kind[kind] ? hex_colour(rgb)
+                                                          : "#000";
+            out_.put("<path class=\"");
+            out_.put(kind_classes[kind]);
+            out_.put("\" stroke=\"" + colour + "\" stroke-width=\"" + (b % 2 != 0 ? thick : thin) +
+                     "\" d=\"");
+            std::int32_t pen_x = 0;
+            std::int32_t pen_y = 0;
+            bool pen_down = false;
+            for (std::uint32_t i = starts[b]; i < starts[b + 1]; ++i) {
+                const MapLine& line = lines[order[i]];
+                char* p = out_.reserve(longest_line);
+                if (!pen_down || line.start_x != pen_x || line.start_y != pen_y) {
+                    *p++ = '\n';
+                    *p++ = 'M';
+                    p = write_short_int(p, line.start_x);
+                    *p++ = ' ';
+                    p = write_short_int(p, line.start_y);
+                }
+                *p++ = 'L';
+                p = write_short_int(p, line.end_x);
+                *p++ = ' ';
+                p = write_short_int(p, line.end_y);
+                out_.commit(p);
+                pen_x = line.end_x;
+                pen_y = line.end_y;
+                pen_down = true;
+            }
+            out_.put("\"/>\n");
+        }
+        out_.put("</g>\n");
+    }
+
+    /// A ring around each exit's midpoint, in its kind's colour, at the thick width.
+    void write_exit_rings() {
+        const std::string width = format_fixed6(blocking_line_width / page_.fit.scale);
+        const std::string radius = format_fixed6(page_.ring_radius);
+        for (const LineKind kind : {LineKind::exit, LineKind::secret_exit}) {
+            bool started = false;
+            for (const MapLine& line : level_.lines) {
+                if (line.kind != kind) {
+                    continue;
+                }
+                if (!started) {
+                    out_.put("<g class=\"rings ");
+                    out_.put(kind_classes[static_cast<std::size_t>(kind)]);
+                    out_.put("\" fill=\"none\" stroke=\"" + hex_colour(kind_style(kind).rgb) +
+                             "\" stroke-width=\"" + width + "\">\n");
+                    started = true;
+                }
+                out_.put("<circle cx=\"" + half_units(std::int32_t{line.start_x} + line.end_x) +
+                         "\" cy=\"" + half_units(std::int32_t{line.start_y} + line.end_y) +
+                         "\" r=\"" + radius + "\"/>\n");
+            }
+            if (started) {
+                out_.put("</g>\n");
+            }
+        }
+    }
+
+    static std::string half_units(std::int32_t twice) { return number_text(twice / 2.0, 1); }
+
+    /// The texts of a thing's type: made the first time a type is drawn.
+    const ThingTexts& texts_for(const ThingInfo& info) {
+        const std::span<const ThingInfo> table = thing_table(level_.game);
+        if (!std::less<>{}(&info, table.data()) &&
+            std::less<>{}(&info, table.data() + table.size())) {
+            if (table_texts_.size() != table.size()) {
+                table_texts_.assign(table.size(), ThingTexts{});
+            }
+            ThingTexts& texts = table_texts_[static_cast<std::size_t>(&info - table.data())];
+            if (!texts.ready) {
+                texts = texts_of(info, page_, options_.colour);
+            }
+            return texts;
+        }
+        stray_ = texts_of(info, page_, options_.colour);
+        return stray_;
+    }
+
+    /// Each class's discs with their tooltips, then its tags over them in a group of the
+    /// same class.
+    void write_things() {
+        const ThingFilter drawn(options_);
+        std::array<std::vector<std::uint32_t>, thing_class_count> members;
+        for (std::size_t i = 0; i < level_.things.size(); ++i) {
+            const MapThing& thing = level_.things[i];
+            if (drawn(thing)) {
+                members[class_of(*thing.info)].push_back(static_cast<std::uint32_t>(i));
+            }
+        }
+        std::array<std::string, 16> tooltip_ends;
+        for (std::size_t i = 0; i < tooltip_ends.size(); ++i) {
+            tooltip_ends[i] = tooltip_end(static_cast<std::uint8_t>(i & 7), i >= 8);
+        }
+        constexpr std::size_t longest_place = 2 * 7 + 1;
+        for (std::size_t c = 0; c < thing_class_count; ++c) {
+            if (members[c].empty()) {
+                continue;
+            }
+            out_.put("<g class=\"");
+            out_.put(thing_classes[c]);
+            out_.put("\">\n");
+            for (const std::uint32_t i : members[c]) {
+                const MapThing& thing = level_.things[i];
+                const ThingTexts& texts = texts_for(*thing.info);
+                out_.put(texts.disc);
+                char* p = out_.reserve(longest_place);
+                p = write_short_int(p, thing.x);
+                *p++ = ' ';
+                p = write_short_int(p, thing.y);
+                out_.commit(p);
+                out_.put(texts.scale);
+                if (texts.angled) {
+                    p = out_.reserve(longest_place);
+                    p = write_short_int(p, thing.angle - 90);
+                    *p++ = ')';
+                    *p++ = '"';
+                    *p++ = '>';
+                    out_.commit(p);
+                }
+                out_.put(texts.name);
+                out_.put(tooltip_ends[tooltip_index(thing.presence, texts.absent_single)]);
+            }
+            out_.put("</g>\n");
+            // The tags let the pointer through to the disc, whose tooltip then shows.
+            out_.put("<g class=\"");
+            out_.put(thing_classes[c]);
+            out_.put("\" fill=\"#fff\" font-weight=\"bold\" font-size=\"1\" "
+                     "pointer-events=\"none\">\n");
+            for (const std::uint32_t i : members[c]) {
+                const MapThing& thing = level_.things[i];
+                const ThingTexts& texts = texts_for(*thing.info);
+                out_.put("<text transform=\"translate(");
+                char* p = out_.reserve(longest_place);
+                p = write_short_int(p, thing.x);
+                *p++ = ' ';
+                p = write_short_int(p, thing.y);
+                out_.commit(p);
+                out_.put(texts.tag);
+            }
+            out_.put("</g>\n");
+        }
+    }
+
+    const MapLevel& level_;
+    const MapOptions& options_;
+    OutputSink& out_;
+    Page page_;
+    PageFrame frame_;
+    std::vector<ThingTexts> table_texts_;
+    ThingTexts stray_;
+};
+
+} // namespace
+
+std::string thing_title(const ThingInfo& info, std::uint8_t presence) {
+    const std::string skills = skills_text(presence);
+    std::string text = shown_utf8(info.name);
+    if (!skills.empty()) {
+        text += ", " + skills;
+    }
+    if ((tooltip_index(presence, info.multi_player_only) & 8u) != 0) {
+        text += ", multi-player only";
+    }
+    return text;
+}
+
+std::string xml_escaped(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string hex_colour(std::string_view rgb) {
+    constexpr char hex[] = "0123456789abcdef";
+    const std::string text(rgb);
+    const char* p = text.c_str();
+    std::string out = "#";
+    for (int i = 0; i < 3; ++i) {
+        char* end = nullptr;
+        const double value = std::strtod(p, &end);
+        p = end;
+        const long level = std::lround(std::clamp(value, 0.0, 1.0) * 255);
+        out += hex[level >> 4];
+        out += hex[level & 15];
+    }
+    return out;
+}
 
 void SvgWriter::write_level(const MapLevel& level) {
-    (void)level;
+    DocumentParts(level, options_, out_).write();
 }
 
 bool SvgWriter::begin_atlas(std::span<const std::string>) {

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <string_view>
+
 #include "../io/map_options.h"
 #include "../io/output_sink.h"
 #include "../page/document_writer.h"
@@ -21,5 +25,16 @@ class SvgWriter final : public DocumentWriter {
     const MapOptions& options_;
     OutputSink& out_;
 };
+
+/// A thing's tooltip before XML escaping: its name, the skills it is present at and, where
+/// it is absent in single player, that it is there in multi-player only
+/// ("shotgun guy, skills 4 & 5, multi-player only").
+std::string thing_title(const ThingInfo& info, std::uint8_t presence);
+
+/// Text as XML character data or an attribute value: "&", "<", ">" and quotes escaped.
+std::string xml_escaped(std::string_view text);
+
+/// "r g b" (each 0 to 1, as setrgbcolor takes it) as "#rrggbb".
+std::string hex_colour(std::string_view rgb);
 
 } // namespace quon
