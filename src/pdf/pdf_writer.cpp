@@ -203,6 +203,7 @@ struct PdfWriter::State {
     };
     std::unordered_map<const ThingInfo*, Form> forms[2];
     int wedge_object = 0;
+    std::size_t wedge_used_on = SIZE_MAX;
     std::vector<int> page_forms;
     /// The turn of a facing wedge, by angle.
     std::unordered_map<int, std::string> turns;
@@ -314,6 +315,10 @@ int PdfWriter::State::wedge_form() {
         out.put(" >>\nstream\n");
         out.put(content);
         out.put("endstream\nendobj\n");
+    }
+    if (s.wedge_used_on != s.pages.size()) {
+        s.wedge_used_on = s.pages.size();
+        s.page_forms.push_back(s.wedge_object);
     }
     return s.wedge_object;
 }
