@@ -171,6 +171,8 @@ struct PdfWriter::State {
     void finish();
     int symbol_form(const ThingInfo& info, bool upright);
     int wedge_form();
+    /// The turn of a facing wedge to angle, and the wedge drawn.
+    const std::string& turn_text(int angle);
     void put_thing(const ThingInfo& info, double x, double y, double radius, int angle,
                    bool upright, OutputSink& content);
     void write_key(const Page& page, OutputSink& content);
@@ -325,6 +327,42 @@ int PdfWriter::State::wedge_form() {
 
 /// A thing's symbol at a point, radius units across; a monster's or start's facing wedge
 /// turned to its angle.
+const std::string& PdfWriter::State::turn_text(int angle) {
+    std::string& turn = turns[angle];
+    if (turn.empty()) {
+        const int wedge = wedge_form();
+        // As PostScript's rotate: the sine and cosine of whole multiples of 90 degrees are
+        // exact.
+        const int degrees = ((angle - 90) % 360 + 360) % 360;
+        double c = 0;
+        double sn = 0;
+        switch (degrees) {
+        case 0:
+            c = 1;
+            break;
+        case 90:
+            sn = 1;
+            break;
+        case 180:
+            c = -1;
+            break;
+        case 270:
+            sn = -1;
+            break;
+        default: {
+            const double a = degrees * 3.14159265358979323846 / 180;
+            c = std::cos(a);
+            sn = std::sin(a);
+        }
+        }
+        turn = " " + number_text(c) + " " + number_text(sn) + " " + number_text(-sn) + " " +
+               number_text(c) + " 0 0 cm /T" + std::to_string(wedge) + " Do";
+    }
+    // The wedge's form is named by every page that draws one.
+    wedge_form();
+    return turn;
+}
+
 void PdfWriter::State::put_thing(const ThingInfo& info, double x, double y, double radius,
                                  int angle, bool upright, OutputSink& content) {
     const int form = symbol_form(info, upright);
@@ -334,38 +372,7 @@ void PdfWriter::State::put_thing(const ThingInfo& info, double x, double y, doub
     content.put_int(form);
     content.put(" Do");
     if (info.group != ThingGroup::object) {
-        State& s = *this;
-        const int wedge = wedge_form();
-        std::string& turn = s.turns[angle];
-        if (turn.empty()) {
-            // As PostScript's rotate: its sine and cosine of whole multiples of 90 degrees
-            // are exact.
-            const int degrees = ((angle - 90) % 360 + 360) % 360;
-            double c = 0;
-            double sn = 0;
-            switch (degrees) {
-            case 0:
-                c = 1;
-                break;
-            case 90:
-                sn = 1;
-                break;
-            case 180:
-                c = -1;
-                break;
-            case 270:
-                sn = -1;
-                break;
-            default: {
-                const double a = degrees * 3.14159265358979323846 / 180;
-                c = std::cos(a);
-                sn = std::sin(a);
-            }
-            }
-            turn = " " + number_text(c) + " " + number_text(sn) + " " + number_text(-sn) + " " +
-                   number_text(c) + " 0 0 cm /T" + std::to_string(wedge) + " Do";
-        }
-        content.put(turn);
+        content.put(turn_text(angle));
     }
     content.put(" Q\n");
 }
@@ -521,18 +528,24 @@ void PdfWriter::State::write_lines(const MapLevel& level, const Page& page, Outp
             styles.push_back((blocking || coloured ? thick : thin) + shade);
         }
     }
+    // Kinds drawn alike share a style, so that a run of them is one path.
+    std::vector<std::size_t> same(styles.size());
+    for (std::size_t k = 0; k < styles.size(); ++k) {
+        same[k] = static_cast<std::size_t>(std::find(styles.begin(), styles.end(), styles[k]) -
+                                           styles.begin());
+    }
     constexpr std::size_t longest_line = 4 * 7 + 8;
     std::size_t current = SIZE_MAX;
     for (const MapLine& line : level.lines) {
         const std::size_t style =
-            (line.blocking ? line_kind_count : 0) + static_cast<std::size_t>(line.kind);
-        if (styles[style] != (current == SIZE_MAX ? std::string() : styles[current])) {
+            same[(line.blocking ? line_kind_count : 0) + static_cast<std::size_t>(line.kind)];
+        if (style != current) {
             if (current != SIZE_MAX) {
                 content.put("S\n");
             }
             content.put(styles[style]);
+            current = style;
         }
-        current = style;
         char* p = content.reserve(longest_line);
         p = write_short_int(p, line.start_x);
         *p++ = ' ';
@@ -569,13 +582,36 @@ void PdfWriter::State::write_rings(const MapLevel& level, const Page& page, Outp
 }
 
 void PdfWriter::State::write_things(const MapLevel& level, const Page& page, OutputSink& content) {
+    // Each kind's texts before and after its position, made once a page: its disc's size
+    // depends on the page's least.
+    struct Texts {
+        std::string start;
+        std::string end;
+    };
+    std::unordered_map<const ThingInfo*, Texts> texts;
     const ThingFilter drawn(options);
+    constexpr std::size_t longest_point = 2 * 7;
     for (const MapThing& thing : level.things) {
         if (!drawn(thing)) {
             continue;
         }
-        put_thing(*thing.info, thing.x, thing.y, disc_radius(*thing.info, page), thing.angle,
-                  page.upright_tags, content);
+        const ThingInfo& info = *thing.info;
+        Texts& kind = texts[&info];
+        if (kind.start.empty()) {
+            const std::string radius = number_text(disc_radius(info, page));
+            kind.start = "q " + radius + " 0 0 " + radius + " ";
+            kind.end = " cm /T" + std::to_string(symbol_form(info, page.upright_tags)) + " Do";
+        }
+        content.put(kind.start);
+        char* p = content.reserve(longest_point);
+        p = write_short_int(p, thing.x);
+        *p++ = ' ';
+        content.commit(write_short_int(p, thing.y));
+        content.put(kind.end);
+        if (info.group != ThingGroup::object) {
+            content.put(turn_text(thing.angle));
+        }
+        content.put(" Q\n");
     }
 }
 
