@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -121,13 +122,40 @@ std::string symbol_defs() {
            "</defs>\n";
 }
 
-/// The tag's attributes and text after the numbers of its place: the disc's scale (turned a
-/// quarter back where upright), the stretch, and each glyph's left end.
-std::string tag_tail(const ThingInfo& info, double radius, bool upright) {
+/// A short fixed text copied in one fixed-size move; a longer one (a name far beyond the
+/// tables') takes the general path.
+class Piece {
+  public:
+    static constexpr std::size_t capacity = 64;
+    Piece() = default;
+    explicit Piece(std::string_view text) : text_(text) {
+        std::memcpy(padded_, text.data(), std::min(text.size(), capacity));
+    }
+    /// The room the piece needs where it is copied.
+    std::size_t room() const { return std::max(capacity, text_.size()); }
+    /// Writes the text at p, which has room() bytes of room, and returns its end.
+    char* copy_to(char* p) const {
+        if (text_.size() <= capacity) {
+            std::memcpy(p, padded_, capacity);
+        } else {
+            std::memcpy(p, text_.data(), text_.size());
+        }
+        return p + text_.size();
+    }
+
+  private:
+    std::string text_;
+    char padded_[capacity] = {};
+};
+
+/// The tag of a disc of that radius as a text in the disc's frame: the disc's scale (turned a
+/// quarter back where upright), the stretch, and each glyph's left end on the baseline.
+std::string tag_text(const ThingInfo& info, double radius, bool upright, std::string_view id) {
     const TagSetting setting = tag_setting(info.tag, info.group);
-    std::string text = upright ? ") rotate(90) scale(" : ") scale(";
-    text += number_text(radius * setting.stretch_x, 4) + " " +
-            number_text(-radius * setting.stretch_y, 4) + ")\" x=\"";
+    std::string text = "<text id=\"" + std::string(id) + "\" transform=\"" +
+                       (upright ? "rotate(90) " : "") + "scale(" +
+                       number_text(radius * setting.stretch_x, 4) + " " +
+                       number_text(-radius * setting.stretch_y, 4) + ")\" x=\"";
     for (std::size_t i = 0; i < setting.count; ++i) {
         text += (i == 0 ? "" : " ") + number_text(setting.x[i] / setting.stretch_x, 4);
     }
@@ -153,34 +181,39 @@ ThingClass class_of(const ThingInfo& info) {
     return info.key != LineKind::plain ? keys : objects;
 }
 
-/// A type's texts, made once a document: what comes before and after each number of its
-/// disc and its tag.
+/// A type's definitions, its disc and its tag (written once in the document), and the texts
+/// around the numbers of each of its things: its disc's use up to its place, what follows
+/// (its turn's start, or its tooltip's start and name), and its tag's use.
 struct ThingTexts {
-    bool ready = false;
+    std::string definitions;
+    Piece disc_start;
+    Piece disc_middle;
+    /// After a turn: the tooltip's start and the name.
+    Piece disc_name;
+    Piece tag_start;
     bool angled = false;
     bool absent_single = false;
-    /// From "<use" to the disc's scale, then its rotation's start where it is turned.
-    std::string disc;
-    std::string scale;
-    /// "<title>" and the name, escaped.
-    std::string name;
-    std::string tag;
 };
 
-ThingTexts texts_of(const ThingInfo& info, const Page& page, bool colour) {
+ThingTexts texts_of(const ThingInfo& info, std::size_t index, const Page& page, bool colour) {
     ThingTexts texts;
-    texts.ready = true;
+    const std::string disc_id = "d" + std::to_string(index);
+    const std::string tag_id = "t" + std::to_string(index);
     texts.angled = info.group != ThingGroup::object;
     texts.absent_single = info.multi_player_only;
-    texts.disc = texts.angled ? "<use xlink:href=\"#m\"" : "<use xlink:href=\"#o\"";
-    if (colour && info.key != LineKind::plain) {
-        texts.disc += " fill=\"" + hex_colour(kind_style(info.key).rgb) + "\"";
-    }
-    texts.disc += " transform=\"translate(";
     const double radius = disc_radius(info, page);
-    texts.scale = ") scale(" + number_text(radius, 4) + (texts.angled ? ") rotate(" : ")\">");
-    texts.name = "<title>" + xml_escaped(shown_utf8(info.name));
-    texts.tag = tag_tail(info, radius, page.upright_tags);
+    texts.definitions =
+        "<use id=\"" + disc_id + "\" xlink:href=\"#" + (texts.angled ? "m" : "o") + "\"";
+    if (colour && info.key != LineKind::plain) {
+        texts.definitions += " fill=\"" + hex_colour(kind_style(info.key).rgb) + "\"";
+    }
+    texts.definitions += " transform=\"scale(" + number_text(radius, 4) + ")\"/>\n" +
+                         tag_text(info, radius, page.upright_tags, tag_id);
+    texts.disc_start = Piece("<use xlink:href=\"#" + disc_id + "\" transform=\"translate(");
+    const std::string name = ")\"><title>" + xml_escaped(shown_utf8(info.name));
+    texts.disc_middle = Piece(texts.angled ? ") rotate(" : name);
+    texts.disc_name = Piece(name);
+    texts.tag_start = Piece("<use xlink:href=\"#" + tag_id + "\" transform=\"translate(");
     return texts;
 }
 
@@ -538,40 +571,75 @@ class DocumentParts {
 
     static std::string half_units(std::int32_t twice) { return number_text(twice / 2.0, 1); }
 
-    /// The texts of a thing's type: made the first time a type is drawn.
-    const ThingTexts& texts_for(const ThingInfo& info) {
-        const std::span<const ThingInfo> table = thing_table(level_.game);
-        if (!std::less<>{}(&info, table.data()) &&
-            std::less<>{}(&info, table.data() + table.size())) {
-            if (table_texts_.size() != table.size()) {
-                table_texts_.assign(table.size(), ThingTexts{});
-            }
-            ThingTexts& texts = table_texts_[static_cast<std::size_t>(&info - table.data())];
-            if (!texts.ready) {
-                texts = texts_of(info, page_, options_.colour);
-            }
-            return texts;
+    /// The index of a thing's type: its place in the game's table, or after the table for
+    /// a type that it does not hold.
+    std::uint32_t type_index(const ThingInfo* info) {
+        // An entry before the table's start wraps round to a large index.
+        const std::size_t index =
+            (reinterpret_cast<std::uintptr_t>(info) - table_start_) / sizeof(ThingInfo);
+        if (index < table_size_) {
+            return static_cast<std::uint32_t>(index);
         }
-        stray_ = texts_of(info, page_, options_.colour);
-        return stray_;
+        for (std::size_t i = 0; i < strays_.size(); ++i) {
+            if (strays_[i] == info) {
+                return static_cast<std::uint32_t>(table_size_ + i);
+            }
+        }
+        strays_.push_back(info);
+        return static_cast<std::uint32_t>(table_size_ + strays_.size() - 1);
     }
 
     /// Each class's discs with their tooltips, then its tags over them in a group of the
-    /// same class.
+    /// same class; each type's disc and tag defined once before them.
     void write_things() {
+        const std::span<const ThingInfo> table = thing_table(level_.game);
+        table_start_ = reinterpret_cast<std::uintptr_t>(table.data());
+        table_size_ = table.size();
+        struct Member {
+            std::uint32_t thing;
+            std::uint32_t type;
+        };
         const ThingFilter drawn(options_);
-        std::array<std::vector<std::uint32_t>, thing_class_count> members;
+        std::array<std::vector<Member>, thing_class_count> members;
+        std::vector<bool> used(table_size_, false);
         for (std::size_t i = 0; i < level_.things.size(); ++i) {
             const MapThing& thing = level_.things[i];
             if (drawn(thing)) {
-                members[class_of(*thing.info)].push_back(static_cast<std::uint32_t>(i));
+                const std::uint32_t type = type_index(thing.info);
+                if (type >= used.size()) {
+                    used.resize(type + 1, false);
+                }
+                used[type] = true;
+                members[class_of(*thing.info)].push_back({static_cast<std::uint32_t>(i), type});
             }
         }
-        std::array<std::string, 16> tooltip_ends;
-        for (std::size_t i = 0; i < tooltip_ends.size(); ++i) {
-            tooltip_ends[i] = tooltip_end(static_cast<std::uint8_t>(i & 7), i >= 8);
+        std::vector<ThingTexts> texts(used.size());
+        std::size_t longest_piece = Piece::capacity;
+        bool any = false;
+        for (std::size_t type = 0; type < used.size(); ++type) {
+            if (!used[type]) {
+                continue;
+            }
+            const ThingInfo& info = type < table_size_ ? table[type] : *strays_[type - table_size_];
+            texts[type] = texts_of(info, type, page_, options_.colour);
+            out_.put(any ? "" : "<defs>\n");
+            out_.put(texts[type].definitions);
+            any = true;
+            for (const Piece* piece : {&texts[type].disc_start, &texts[type].disc_middle,
+                                       &texts[type].disc_name, &texts[type].tag_start}) {
+                longest_piece = std::max(longest_piece, piece->room());
+            }
         }
-        constexpr std::size_t longest_place = 2 * 7 + 1;
+        if (!any) {
+            return;
+        }
+        out_.put("</defs>\n");
+        std::array<Piece, 16> tooltip_ends;
+        for (std::size_t i = 0; i < tooltip_ends.size(); ++i) {
+            tooltip_ends[i] = Piece(tooltip_end(static_cast<std::uint8_t>(i & 7), i >= 8));
+        }
+        const Piece tag_end(")\"/>\n");
+        const std::size_t longest_thing = 4 * longest_piece + 3 * 8;
         for (std::size_t c = 0; c < thing_class_count; ++c) {
             if (members[c].empty()) {
                 continue;
@@ -579,26 +647,21 @@ class DocumentParts {
             out_.put("<g class=\"");
             out_.put(thing_classes[c]);
             out_.put("\">\n");
-            for (const std::uint32_t i : members[c]) {
-                const MapThing& thing = level_.things[i];
-                const ThingTexts& texts = texts_for(*thing.info);
-                out_.put(texts.disc);
-                char* p = out_.reserve(longest_place);
+            for (const Member member : members[c]) {
+                const MapThing& thing = level_.things[member.thing];
+                const ThingTexts& t = texts[member.type];
+                char* p = out_.reserve(longest_thing);
+                p = t.disc_start.copy_to(p);
                 p = write_short_int(p, thing.x);
                 *p++ = ' ';
                 p = write_short_int(p, thing.y);
-                out_.commit(p);
-                out_.put(texts.scale);
-                if (texts.angled) {
-                    p = out_.reserve(longest_place);
+                p = t.disc_middle.copy_to(p);
+                if (t.angled) {
                     p = write_short_int(p, thing.angle - 90);
-                    *p++ = ')';
-                    *p++ = '"';
-                    *p++ = '>';
-                    out_.commit(p);
+                    p = t.disc_name.copy_to(p);
                 }
-                out_.put(texts.name);
-                out_.put(tooltip_ends[tooltip_index(thing.presence, texts.absent_single)]);
+                p = tooltip_ends[tooltip_index(thing.presence, t.absent_single)].copy_to(p);
+                out_.commit(p);
             }
             out_.put("</g>\n");
             // The tags let the pointer through to the disc, whose tooltip then shows.
@@ -606,16 +669,14 @@ class DocumentParts {
             out_.put(thing_classes[c]);
             out_.put("\" fill=\"#fff\" font-weight=\"bold\" font-size=\"1\" "
                      "pointer-events=\"none\">\n");
-            for (const std::uint32_t i : members[c]) {
-                const MapThing& thing = level_.things[i];
-                const ThingTexts& texts = texts_for(*thing.info);
-                out_.put("<text transform=\"translate(");
-                char* p = out_.reserve(longest_place);
+            for (const Member member : members[c]) {
+                const MapThing& thing = level_.things[member.thing];
+                char* p = out_.reserve(longest_thing);
+                p = texts[member.type].tag_start.copy_to(p);
                 p = write_short_int(p, thing.x);
                 *p++ = ' ';
                 p = write_short_int(p, thing.y);
-                out_.commit(p);
-                out_.put(texts.tag);
+                out_.commit(tag_end.copy_to(p));
             }
             out_.put("</g>\n");
         }
@@ -626,8 +687,9 @@ class DocumentParts {
     OutputSink& out_;
     Page page_;
     PageFrame frame_;
-    std::vector<ThingTexts> table_texts_;
-    ThingTexts stray_;
+    std::uintptr_t table_start_ = 0;
+    std::size_t table_size_ = 0;
+    std::vector<const ThingInfo*> strays_;
 };
 
 } // namespace

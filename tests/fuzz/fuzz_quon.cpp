@@ -169,6 +169,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool listing = option_bits & 1;
     const bool usage = err_text.rfind("\nQUON: The Vellograph", 0) == 0;
 
+    // The other formats: the same run, messages and status, with a complete document of
+    // their own where the PostScript is one.
+    for (const char* format : {"PDF", "SVG"}) {
+        std::vector<std::string> format_args = args;
+        format_args.insert(format_args.end(), {"/F", format});
+        quon::StringSink format_out;
+        quon::StringSink format_err;
+        const int format_status = quon::run_quon(format_args, format_out, format_err, opener);
+        const std::string& text = format_out.text();
+        const bool svg = format[0] == 'S';
+        if (svg && atlas && !listing && !usage) {
+            require(format_status == 1 && text.empty() &&
+                        format_err.text().rfind("Error: An atlas is written as PS or PDF", 0) == 0,
+                    "an SVG atlas not refused", text, format_err.text(), format_status);
+            continue;
+        }
+        require(format_status == status && format_err.text() == err_text,
+                "another format, another run", text, format_err.text(), format_status);
+        if (out_text.rfind("%!", 0) != 0) {
+            require(text == out_text, "another format, another listing or message", text,
+                    format_err.text(), format_status);
+        } else if (svg) {
+            require(text.rfind("<?xml ", 0) == 0 && ends_with(text, "</svg>\n"), "incomplete SVG",
+                    text, format_err.text(), format_status);
+        } else {
+            require(text.rfind("%PDF-1.4\n", 0) == 0 && ends_with(text, "\n%%EOF\n"),
+                    "incomplete PDF", text, format_err.text(), format_status);
+        }
+    }
+
     if (atlas && !listing && !usage && !out_text.empty() && status != 0) {
         // Levels left out, each with one line, around a complete atlas.
         require(status == 1 || status == 255, "unexpected status", out_text, err_text, status);

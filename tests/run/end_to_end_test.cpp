@@ -56,6 +56,7 @@ TEST_F(EndToEnd, UsageScreenWhateverElseIsGiven) {
                           "in points.\n"
                           "  /G game            Game of the things: DOOM, HERETIC, HEXEN, "
                           "STRIFE, CHEX.\n"
+                          "  /F format          Document format: PS, PDF, SVG.\n"
                           "  /?                 Display command-line options.\n\n"
                           "First release of this program: 22 December 2026.\n"
                           "Draws the level format of Doom, released 10 December 1993.\n"
@@ -119,6 +120,28 @@ TEST_F(EndToEnd, FailuresBeforeTheDocument) {
          "WxH in points from 144 to 14400, such as 600x800.\n" +
              hint,
          1},
+        {{"/W", "maps.wad", "/F", "eps", "/D"},
+         "",
+         "Error: Unknown format: eps. Give PS, PDF or SVG.\n" + hint,
+         1},
+        {{"/W", "maps.wad", "-f"}, "", "Error: Unknown format: . Give PS, PDF or SVG.\n" + hint, 1},
+        {{"/W", "maps.wad", "/F", "png", "/G", "quake", "/P", "b5"},
+         "",
+         "Error: Unknown format: png. Give PS, PDF or SVG.\n" + hint,
+         1},
+        {{"/W", "maps.wad", "/G", "quake", "/F", "png"},
+         "",
+         "Error: Unknown game: quake. Give DOOM, HERETIC, HEXEN, STRIFE or CHEX.\n" + hint,
+         1},
+        // An SVG holds one level: refused before the file is looked for.
+        {{"/W", "maps.wad", "/ALL", "/F", "svg"},
+         "",
+         "Error: An atlas is written as PS or PDF; give /L LEVEL to draw one level as SVG.\n",
+         1},
+        {{"/W", "maps.wad", "/ALL", "/F", "svg", "/D"},
+         "",
+         "Could not open MAPS.WAD: No such file or directory\n" + hint,
+         1},
         {{"/W", "map.gif", "/D"},
          "",
          "Error: MAP.GIF is not a WAD file: it starts with GIF8, not IWAD or PWAD.\n" + hint,
@@ -174,7 +197,9 @@ TEST_F(EndToEnd, DefaultFileInUpperCase) {
 
 TEST_F(EndToEnd, FailedWriteIsNoSuccess) {
     write_file(dir_ / "doom.wad", wad_with_level(basic_level()));
-    for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"/D"}}) {
+    for (const auto& args :
+         {std::vector<std::string>{}, std::vector<std::string>{"/D"},
+          std::vector<std::string>{"/F", "PDF"}, std::vector<std::string>{"/F", "SVG"}}) {
         const Exec result = run(args, "/dev/full");
         EXPECT_EQ(result.err,
                   "Error: Could not write to standard output: No space left on device\n");
@@ -522,6 +547,25 @@ TEST_F(EndToEnd, AStreamHoldsWhatTheRunNeedsAndReportsWhatItCannotHold) {
         if (c.status == 255) {
             EXPECT_EQ(result.out, c.out_start);
         }
+    }
+
+    // A level that cannot be given memory after a page was written: the document is ended,
+    // in every format, before the message.
+    std::vector<Lump> failing_second = drawn_level;
+    std::vector<Lump> second = needed;
+    second[0].name = "E1M2";
+    failing_second.insert(failing_second.end(), second.begin(), second.end());
+    for (const auto& [format, start, end] :
+         {std::tuple<std::string, std::string, std::string>{"PS", "%!PS-Adobe-3.0\n", "%%EOF\n"},
+          {"PDF", "%PDF-1.4\n", "\n%%EOF\n"}}) {
+        SCOPED_TRACE(format);
+        const Exec result = run({"/W", "-", "/ALL", "/F", format}, "", feed(failing_second));
+        EXPECT_EQ(result.out.rfind(start, 0), 0u);
+        EXPECT_TRUE(result.out.ends_with(end));
+        EXPECT_NE(result.out.find(format == "PS" ? "%%Pages: 1\n" : "/Count 1 "),
+                  std::string::npos);
+        EXPECT_EQ(result.err, lump_failure);
+        EXPECT_EQ(result.status, 255);
     }
 
     // The directory last: the bytes before it must be held, and cannot be.
