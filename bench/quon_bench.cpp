@@ -379,6 +379,56 @@ void add_paper_figures(std::vector<Figure>& figures, const std::string& quon, co
     }
 }
 
+/// The figures of the other formats: PDF against PostScript and against ps2pdf, SVG against
+/// PostScript.
+void add_format_figures(std::vector<Figure>& figures, const std::string& quon, const fs::path& work,
+                        const fs::path& stress_wad) {
+    const auto ratio = [](double a, double b) {
+        return a > 0 && b > 0 ? fixed(a / b, 2) : std::string("-");
+    };
+    const std::vector<std::string> stress = {quon,  "/W",  stress_wad.string(), "/S1", "/S3",
+                                             "/S4", "/MUL"};
+    std::vector<std::string> stress_svg = stress;
+    stress_svg.insert(stress_svg.end(), {"/F", "SVG"});
+    figures.push_back({"stress level as SVG against PostScript (instructions)", "times",
+                       ratio(static_cast<double>(cost(stress_svg, work).count),
+                             static_cast<double>(cost(stress, work).count))});
+    const fs::path megawad = "/usr/share/games/doom/freedoom2.wad";
+    if (!fs::exists(megawad)) {
+        return;
+    }
+    const std::vector<std::string> atlas = {quon, "/W", megawad.string(), "/ALL", "/S3", "/C",
+                                            "/P", "A4"};
+    std::vector<std::string> pdf = atlas;
+    pdf.insert(pdf.end(), {"/F", "PDF"});
+    const Cost ps_cost = cost(atlas, work);
+    const Cost pdf_cost = cost(pdf, work);
+    figures.push_back(
+        {"freedoom2.wad /ALL /S3 /C /P A4 as PDF against PostScript (instr: " +
+             std::to_string(pdf_cost.count) + " / " + std::to_string(ps_cost.count) + ")",
+         "times", ratio(static_cast<double>(pdf_cost.count), static_cast<double>(ps_cost.count))});
+    figures.push_back({"  its peak memory as PDF / as PostScript", "KiB",
+                       std::to_string(peak_memory_kib(pdf, work)) + " / " +
+                           std::to_string(peak_memory_kib(atlas, work))});
+    // ps2pdf of the same PostScript, side by side, one run each.
+    const fs::path ps_file = work / "atlas.ps";
+    const fs::path own_pdf = work / "atlas.pdf";
+    const fs::path made_pdf = work / "atlas-ps2pdf.pdf";
+    run_child(atlas, ps_file.string());
+    const double own_s = run_child(pdf, own_pdf.string()).seconds;
+    const Run made = run_child({"ps2pdf", ps_file.string(), made_pdf.string()}, "/dev/null");
+    if (made.status == 0 && fs::exists(made_pdf)) {
+        const double ps_s = run_child(atlas, "/dev/null").seconds;
+        figures.push_back({"  its file / ps2pdf's of the PostScript", "bytes",
+                           std::to_string(fs::file_size(own_pdf)) + " / " +
+                               std::to_string(fs::file_size(made_pdf))});
+        figures.push_back({"  quon | ps2pdf against quon /F PDF, wall time (" +
+                               fixed((ps_s + made.seconds) * 1e3, 1) + " / " +
+                               fixed(own_s * 1e3, 1) + " ms)",
+                           "times", ratio(ps_s + made.seconds, own_s)});
+    }
+}
+
 /// The summary: the figures the work on speed is judged by, one a line.
 std::vector<Figure> summary_figures(const std::string& quon, const fs::path& work,
                                     const fs::path& stress_wad) {
@@ -435,6 +485,7 @@ std::vector<Figure> summary_figures(const std::string& quon, const fs::path& wor
                                .per(lump_length(real, "TEXTMAP"))});
     }
     add_paper_figures(figures, quon, work, stress_wad);
+    add_format_figures(figures, quon, work, stress_wad);
     return figures;
 }
 
