@@ -126,7 +126,7 @@ std::string symbol_defs() {
 /// tables') takes the general path.
 class Piece {
   public:
-    static constexpr std::size_t capacity = 64;
+    static constexpr std::size_t capacity = 48;
     Piece() = default;
     explicit Piece(std::string_view text) : text_(text) {
         std::memcpy(padded_, text.data(), std::min(text.size(), capacity));

@@ -153,6 +153,27 @@ std::string attribute(const std::string& element, const std::string& name) {
     return element.substr(start, element.find('"', start) - start);
 }
 
+/// The definition that the first use in text refers to: the element whose id it names.
+std::string definition(const std::string& doc, const std::string& text) {
+    const std::size_t use = text.find("<use ");
+    if (use == std::string::npos) {
+        return "";
+    }
+    const std::string href = attribute(text.substr(use, text.find('>', use) - use), "xlink:href");
+    const std::size_t at = doc.find("id=\"" + href.substr(1) + "\"");
+    if (href.empty() || at == std::string::npos) {
+        return "";
+    }
+    const std::size_t start = doc.rfind('<', at);
+    const std::string name = doc.substr(start + 1, doc.find(' ', start) - start - 1);
+    const std::size_t self_closed = doc.find("/>", at);
+    const std::size_t closed = doc.find("</" + name + ">", at);
+    const std::size_t end =
+        std::min(self_closed == std::string::npos ? doc.size() : self_closed + 2,
+                 closed == std::string::npos ? doc.size() : closed + name.size() + 3);
+    return doc.substr(start, end - start);
+}
+
 std::vector<double> numbers(const std::string& text) {
     std::vector<double> values;
     const char* p = text.c_str();
@@ -333,9 +354,10 @@ TEST(SvgWriter, EachKindOfMarkInAGroupOfItsClass) {
         SCOPED_TRACE(cls);
         const std::string discs = group(doc, "<g class=\"" + cls + "\">");
         const std::string tags = group(doc, "<g class=\"" + cls + "\" fill=\"#fff\"");
-        EXPECT_NE(discs.find("<use "), std::string::npos);
+        // Each type's disc and tag defined once, used by each thing.
+        EXPECT_EQ(definition(doc, discs).rfind("<use id=\"d", 0), 0u) << discs;
+        EXPECT_EQ(definition(doc, tags).rfind("<text id=\"t", 0), 0u) << tags;
         EXPECT_EQ(discs.find("<text"), std::string::npos);
-        EXPECT_NE(tags.find("<text "), std::string::npos);
         EXPECT_NE(tags.find("pointer-events=\"none\""), std::string::npos);
         EXPECT_LT(doc.find(discs), doc.find(tags));
     }
@@ -415,13 +437,18 @@ TEST(SvgWriter, OnANamedPaperTheMapAndTagsFollowThePage) {
         EXPECT_NEAR(at.y, expected.y, 1e-4);
         // Tags are turned back a quarter in the map's frame to stand upright on a turned page;
         // a monster's wedge turns by its angle less 90 degrees.
-        const std::string tags = group(doc, "<g class=\"monsters\" fill=\"#fff\"");
-        EXPECT_EQ(tags.find("rotate(90)") != std::string::npos, turned) << tags;
-        EXPECT_NE(doc.find("translate(128 256) scale(20) rotate(-90)\"><title>imp"),
+        const std::string tag = definition(doc, group(doc, "<g class=\"monsters\" fill=\"#fff\""));
+        EXPECT_EQ(tag.find("rotate(90) scale(20 -32)") != std::string::npos, turned) << tag;
+        EXPECT_NE(tag.find("scale(20 -32)"), std::string::npos) << tag;
+        const std::string monsters = group(doc, "<g class=\"monsters\">");
+        EXPECT_NE(monsters.find(" transform=\"translate(128 256) rotate(-90)\"><title>imp"),
+                  std::string::npos)
+            << monsters;
+        EXPECT_NE(definition(doc, monsters).find("xlink:href=\"#m\" transform=\"scale(20)\""),
                   std::string::npos);
         // The glyphs at the places the PostScript's ashow gives them, in the stretched space.
         const TagSetting setting = tag_setting("IM", ThingGroup::monster);
-        const std::vector<double> x = numbers(attribute(tags.substr(tags.find("<text ")), "x"));
+        const std::vector<double> x = numbers(attribute(tag, "x"));
         ASSERT_EQ(x.size(), 2u);
         EXPECT_NEAR(x[0], setting.x[0] / setting.stretch_x, 1e-4);
         EXPECT_NEAR(x[1], setting.x[1] / setting.stretch_x, 1e-4);
@@ -501,10 +528,19 @@ TEST(SvgWriter, KeysInTheirColourWithColourOnly) {
     level.things = {doom_thing(5, 64, 64), doom_thing(13, 80, 80)};
     for (const bool colour : {false, true}) {
         SCOPED_TRACE(colour ? "/C" : "without /C");
-        const std::string keys = group(svg_of(level, skill_3_run(colour)), "<g class=\"keys\">");
-        EXPECT_EQ(keys.find("fill=\"#004dff\"") != std::string::npos, colour) << keys;
-        EXPECT_EQ(keys.find("fill=\"#d90000\"") != std::string::npos, colour) << keys;
-        EXPECT_NE(keys.find("<use xlink:href=\"#o\""), std::string::npos);
+        const std::string doc = svg_of(level, skill_3_run(colour));
+        const std::string keys = group(doc, "<g class=\"keys\">");
+        std::vector<std::string> fills;
+        for (std::size_t at = keys.find("<use "); at != std::string::npos;
+             at = keys.find("<use ", at + 1)) {
+            const std::string disc = definition(doc, keys.substr(at));
+            EXPECT_NE(disc.find("xlink:href=\"#o\""), std::string::npos) << disc;
+            fills.push_back(attribute(disc, "fill"));
+        }
+        const std::vector<std::string> expected =
+            colour ? std::vector<std::string>{"#004dff", "#d90000"}
+                   : std::vector<std::string>{"", ""};
+        EXPECT_EQ(fills, expected);
     }
 }
 
