@@ -8,10 +8,12 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "../io/credits.h"
 #include "../page/page.h"
+#include "../page/text_metrics.h"
 
 namespace quon {
 namespace {
@@ -99,9 +101,25 @@ struct PageFrame {
     double y(double page_y) const { return height - page_y; }
 };
 
-void put_text_at(const PlacedText& text, PageFrame frame, OutputSink& out) {
-    out.put("<text x=\"" + points_text(text.x) + "\" y=\"" + points_text(frame.y(text.y)) + "\">" +
-            xml_escaped(latin1_to_utf8(text.text)) + "</text>\n");
+/// The left end of each character of a placed text (Latin-1, one byte a character) as show
+/// sets them in Helvetica of that size, so that no renderer's own spacing moves them.
+std::string glyph_positions(const PlacedText& text, double size) {
+    std::string positions;
+    double advance = 0;
+    for (std::size_t i = 0; i < text.text.size(); ++i) {
+        positions += (i == 0 ? "" : " ") + points_text(text.x + advance);
+        advance += helvetica_width(std::string_view(text.text).substr(i, 1), size);
+    }
+    return positions.empty() ? points_text(text.x) : positions;
+}
+
+/// A text in its place, shown as shown (UTF-8) where given, else as placed.
+void put_text_at(const PlacedText& text, double size, PageFrame frame, OutputSink& out,
+                 std::string_view attributes = "", std::optional<std::string> shown = {}) {
+    out.put("<text");
+    out.put(attributes);
+    out.put(" x=\"" + glyph_positions(text, size) + "\" y=\"" + points_text(frame.y(text.y)) +
+            "\">" + xml_escaped(shown ? *shown : latin1_to_utf8(text.text)) + "</text>\n");
 }
 
 /// The shapes things' discs are drawn from, in their discs' units (radius 1, y up): an
@@ -280,10 +298,9 @@ class DocumentParts {
             write_scale_bar(*page_.bar);
         }
         if (page_.titled) {
-            out_.put("<text class=\"title\" x=\"" + points_text(page_.placed_title.x) + "\" y=\"" +
-                     points_text(frame_.y(page_.placed_title.y)) + "\" font-size=\"" +
-                     points_text(page_.title_size) + "\">" + xml_escaped(shown_title(page_)) +
-                     "</text>\n");
+            put_text_at(page_.placed_title, page_.title_size, frame_, out_,
+                        " class=\"title\" font-size=\"" + points_text(page_.title_size) + "\"",
+                        shown_title(page_));
         }
         write_map_start();
         if (options_.colour) {
@@ -357,10 +374,10 @@ class DocumentParts {
         }
         out_.put("<g font-size=\"" + points_text(key_text_size) + "\">\n");
         for (const PlacedKeyEntry& placed : key.entries) {
-            put_text_at(placed.name, frame_, out_);
+            put_text_at(placed.name, key_text_size, frame_, out_);
         }
         if (key.more) {
-            put_text_at(*key.more, frame_, out_);
+            put_text_at(*key.more, key_text_size, frame_, out_);
         }
         out_.put("</g>\n</g>\n");
     }
@@ -386,10 +403,10 @@ class DocumentParts {
                          std::string(entry.width) + "\" d=\"M" + points_text(placed.x) + " " +
                          points_text(frame_.y(placed.y + 2.5)) + "h14\"/>\n");
             }
-            put_text_at(placed.name, frame_, out_);
+            put_text_at(placed.name, legend_text_size, frame_, out_);
         }
         if (legend.more) {
-            put_text_at(*legend.more, frame_, out_);
+            put_text_at(*legend.more, legend_text_size, frame_, out_);
         }
         out_.put("</g>\n");
     }
@@ -403,7 +420,7 @@ class DocumentParts {
                  points_text(bar.right) + " " + points_text(frame_.y(bar.y)) + "L" +
                  points_text(bar.right) + " " + points_text(frame_.y(bar.y + 2)) + "\"/>\n" +
                  "<g font-size=\"" + points_text(scale_text_size) + "\">\n");
-        put_text_at(bar.label, frame_, out_);
+        put_text_at(bar.label, scale_text_size, frame_, out_);
         out_.put("</g>\n</g>\n");
     }
 

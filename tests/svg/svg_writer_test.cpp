@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -261,13 +262,38 @@ TEST(SvgWriter, NamesAreEscapedWithBadBytesShownAsQuestionMarks) {
         EXPECT_TRUE(well_formed(doc));
         const std::string shown = "A&amp;B&lt;C&gt;&quot;D&apos;??\xc3\xa9  TEST.WAD";
         EXPECT_NE(doc.find("<title>" + shown + "</title>"), std::string::npos);
-        EXPECT_EQ(doc.find("<text class=\"title\" x=\"36\" y=\"824\" font-size=\"8\">" + shown +
-                           "</text>") != std::string::npos,
-                  paged);
+        // On a named paper the bottom margin's title, a place for each of its 22 characters.
+        const std::size_t at = doc.find("<text class=\"title\"");
+        ASSERT_EQ(at != std::string::npos, paged);
+        if (paged) {
+            const std::string title = doc.substr(at, doc.find("</text>", at) - at);
+            EXPECT_EQ(title.substr(title.find('>') + 1), shown);
+            EXPECT_EQ(attribute(title, "y"), "824");
+            const std::vector<double> x = numbers(attribute(title, "x"));
+            ASSERT_EQ(x.size(), 22u);
+            EXPECT_EQ(x[0], 36);
+            EXPECT_TRUE(std::is_sorted(x.begin(), x.end()));
+        }
         EXPECT_NE(doc.find("<title>R&amp;D &lt;&quot;x&quot;&gt;, skill 3</title>"),
                   std::string::npos);
         EXPECT_NE(doc.find("\">&amp;&lt;</text>"), std::string::npos);
     }
+}
+
+TEST(SvgWriter, ATitleCutToFitKeepsTheCharactersItShows) {
+    MapLevel level = tall_room();
+    // Omega is outside Latin-1: the PostScript shows it as "?", the SVG as itself.
+    level.title = "\xce\xa9mega, a title far too long for the bottom margin of a small paper";
+    const std::string doc = svg_of(level, on_paper(skill_3_run(), 300, 300));
+    const std::size_t at = doc.find("<text class=\"title\"");
+    ASSERT_NE(at, std::string::npos);
+    const std::string title = doc.substr(at, doc.find("</text>", at) - at);
+    const std::string text = title.substr(title.find('>') + 1);
+    EXPECT_EQ(text.rfind("\xce\xa9mega, a title", 0), 0u) << text;
+    ASSERT_GE(text.size(), 3u);
+    EXPECT_EQ(text.substr(text.size() - 3), "...");
+    // A place for each character: the omega's two bytes are one.
+    EXPECT_EQ(numbers(attribute(title, "x")).size(), text.size() - 1);
 }
 
 TEST(SvgWriter, TooltipsNameTheSkillsAndMultiPlayerPresence) {
