@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -654,6 +652,7 @@ class DocumentParts {
         std::array<Piece, 16> tooltip_ends;
         for (std::size_t i = 0; i < tooltip_ends.size(); ++i) {
             tooltip_ends[i] = Piece(tooltip_end(static_cast<std::uint8_t>(i & 7), i >= 8));
+            longest_piece = std::max(longest_piece, tooltip_ends[i].room());
         }
         const Piece tag_end(")\"/>\n");
         const std::size_t longest_thing = 4 * longest_piece + 3 * 8;
