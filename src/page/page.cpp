@@ -88,7 +88,8 @@ constexpr KindStyle kind_styles[line_kind_count] = {
     {"0 0.3 1", "blue key"},
     // Darker than pure yellow, to show on white paper.
     {"0.9 0.65 0", "yellow key"},
-    {"0 0.6 0.2", "green key"},
+    // Darker than the exit's green, to tell the two apart.
+    {"0 0.4 0.2", "green key"},
     {"0.6 0 0.8", "several keys"},
     {"0 0.65 0", "exit"},
     {"0 0.6 0.6", "secret exit"},
@@ -96,8 +97,9 @@ constexpr KindStyle kind_styles[line_kind_count] = {
     {"0.6 0.4 0.2", "door"},
 };
 
-/// The secret lines' gray, as the legend shows it.
-constexpr std::string_view secret_line_rgb = ".8 .8 .8";
+/// The secret lines' gray in colour, as the legend shows it: darker than without colour, to
+/// show on the floor's fill, and still gray, so that no colour gives a secret away.
+constexpr std::string_view secret_line_rgb = ".6 .6 .6";
 
 constexpr std::string_view floor_rgb = "0.94 0.93 0.9";
 constexpr std::string_view hazard_rgb = "1 0.8 0.6";
@@ -265,6 +267,10 @@ AreaKinds area_kinds(const MapLevel& level) {
 
 std::string_view area_rgb(bool hazard) {
     return hazard ? hazard_rgb : secret_rgb;
+}
+
+std::string_view secret_line_gray(bool colour) {
+    return colour ? ".6" : ".8";
 }
 
 std::string_view loop_rgb(const MapLevel& level, const AreaLoops::Loop& loop) {

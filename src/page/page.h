@@ -124,6 +124,9 @@ std::string postscript_string(std::string_view text);
 /// UTF-8 text as a UTF-8 document shows it: controls and invalid bytes as "?".
 std::string shown_utf8(std::string_view text);
 
+/// The gray of secret lines: lighter without colour, darker over the floors' fills.
+std::string_view secret_line_gray(bool colour);
+
 /// The fill colour of an area loop: the void for a hole, else its sector's by its marks.
 std::string_view loop_rgb(const MapLevel& level, const AreaLoops::Loop& loop);
 

@@ -522,7 +522,8 @@ void PdfWriter::State::write_lines(const MapLevel& level, const Page& page, Outp
         for (std::size_t k = 0; k < line_kind_count; ++k) {
             const std::string_view rgb = kind_style(static_cast<LineKind>(k)).rgb;
             const bool coloured = options.colour && !rgb.empty();
-            const std::string shade = k == static_cast<std::size_t>(LineKind::secret) ? ".8 G\n"
+            const std::string shade = k == static_cast<std::size_t>(LineKind::secret)
+                                          ? std::string(secret_line_gray(options.colour)) + " G\n"
                                       : coloured ? std::string(rgb) + " RG\n"
                                                  : "0 G\n";
             styles.push_back((blocking || coloured ? thick : thin) + shade);
