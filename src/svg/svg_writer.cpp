@@ -616,6 +616,9 @@ class DocumentParts {
         };
         const ThingFilter drawn(options_);
         std::array<std::vector<Member>, thing_class_count> members;
+        for (std::vector<Member>& class_members : members) {
+            class_members.reserve(level_.things.size());
+        }
         std::vector<bool> used(table_size_, false);
         for (std::size_t i = 0; i < level_.things.size(); ++i) {
             const MapThing& thing = level_.things[i];
