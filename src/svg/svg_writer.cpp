@@ -523,7 +523,10 @@ class DocumentParts {
             }
             const std::size_t kind = b / 2;
             const std::string_view rgb = kind_style(static_cast<LineKind>(kind)).rgb;
-            const std::string colour = kind == static_cast<std::size_t>(LineKind::secret) ? "#ccc"
+            const std::string_view gray = secret_line_gray(options_.colour);
+            const std::string colour = kind == static_cast<std::size_t>(LineKind::secret)
+                                           ? hex_colour(std::string(gray) + " " +
+                                                        std::string(gray) + " " + std::string(gray))
                                        : thick_kind[kind] ? hex_colour(rgb)
                                                           : "#000";
             out_.put("<path class=\"");

@@ -500,14 +500,14 @@ TEST(SvgWriter, LinesByKindWidthAndColour) {
               "\" d=\"\nM0 0L100 100L200 100",
           "class=\"plain\" stroke=\"#000\" stroke-width=\"" + thick +
               "\" d=\"\nM0 0L256 0L256 512L0 512L0 0",
-          "class=\"secret\" stroke=\"#ccc\" stroke-width=\"" + thin + "\" d=\"\nM5 5L6 6",
+          "class=\"secret\" stroke=\"#cccccc\" stroke-width=\"" + thin + "\" d=\"\nM5 5L6 6",
           "class=\"red-key\" stroke=\"#000\" stroke-width=\"" + thin + "\" d=\"\nM7 7L-8 8"}},
         {true,
          {"class=\"plain\" stroke=\"#000\" stroke-width=\"" + thin +
               "\" d=\"\nM0 0L100 100L200 100",
           "class=\"plain\" stroke=\"#000\" stroke-width=\"" + thick +
               "\" d=\"\nM0 0L256 0L256 512L0 512L0 0",
-          "class=\"secret\" stroke=\"#ccc\" stroke-width=\"" + thin + "\" d=\"\nM5 5L6 6",
+          "class=\"secret\" stroke=\"#999999\" stroke-width=\"" + thin + "\" d=\"\nM5 5L6 6",
           "class=\"red-key\" stroke=\"#d90000\" stroke-width=\"" + thick + "\" d=\"\nM7 7L-8 8"}},
     };
     for (const Case& c : cases) {
