@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -345,30 +346,13 @@ TEST(SvgWriter, EachKindOfMarkInAGroupOfItsClass) {
                     doom_thing(1, 100, 100)};
     const std::string doc = svg_of(level, on_paper(skill_3_run(true), 595, 842));
     EXPECT_TRUE(well_formed(doc));
-    for (const std::string cls : {"walls",
-                                  "areas",
-                                  "floor",
-                                  "monsters",
-                                  "starts",
-                                  "objects",
-                                  "keys",
-                                  "key-band",
-                                  "legend",
-                                  "scale-bar",
-                                  "title",
-                                  "rings exit",
-                                  "rings secret-exit",
-                                  "plain",
-                                  "secret",
-                                  "red-key",
-                                  "blue-key",
-                                  "yellow-key",
-                                  "green-key",
-                                  "several-keys",
-                                  "exit",
-                                  "secret-exit",
-                                  "teleporter",
-                                  "door"}) {
+    // The page's parts, the map's groups, and a class for each kind of line ("_" a blank).
+    std::istringstream classes("walls areas floor monsters starts objects keys key-band legend "
+                               "scale-bar title rings_exit rings_secret-exit plain secret "
+                               "red-key blue-key yellow-key green-key several-keys exit "
+                               "secret-exit teleporter door");
+    for (std::string cls; classes >> cls;) {
+        std::replace(cls.begin(), cls.end(), '_', ' ');
         EXPECT_NE(doc.find("class=\"" + cls + "\""), std::string::npos) << cls;
     }
     // The lines under the things, the areas under the lines.
