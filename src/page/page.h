@@ -145,8 +145,9 @@ struct TagSetting {
     std::size_t count = 0;
 };
 
-/// The tag of a thing of that group: objects' tags are stretched wider.
-TagSetting tag_setting(std::string_view tag, ThingGroup group);
+/// The tag of a thing of that group: objects' tags are stretched wider. With inside, the
+/// stretch is narrowed where the ink would pass the black of the disc.
+TagSetting tag_setting(std::string_view tag, ThingGroup group, bool inside = false);
 
 /// The page, decided once: everything a writer needs beyond the level's own lines, areas
 /// and things.

@@ -118,6 +118,9 @@ void write_key_part(const PageLayout& layout, const MapOptions& options, OutputS
             out.put(" 90 ");
             put_point(placed.symbol_x, placed.symbol_y, out);
             out.put(" m\n");
+            out.put(paged_tag_text(info, radius));
+            put_point(placed.symbol_x, placed.symbol_y, out);
+            out.put(" tm\n");
             continue;
         }
         // An object's disc is 20 map units: drawn at a scale that makes it the symbol's size.
@@ -132,10 +135,12 @@ void write_key_part(const PageLayout& layout, const MapOptions& options, OutputS
         if (options.colour && info.key != LineKind::plain) {
             out.put(" 0 0 ");
             out.put(kind_style(info.key).rgb);
-            out.put(" k grestore\n");
+            out.put(" k ");
         } else {
-            out.put(" 0 0 a grestore\n");
+            out.put(" 0 0 a ");
         }
+        out.put(paged_tag_text(info, 20));
+        out.put("0 0 ta grestore\n");
     }
     out.put("/Helvetica findfont 7 scalefont setfont\n");
     for (const PlacedKeyEntry& placed : layout.key.entries) {

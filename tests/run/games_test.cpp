@@ -76,11 +76,14 @@ build::Level room(const std::vector<int>& specials, const std::vector<int>& thin
 std::vector<std::string> thing_lines(const std::string& document) {
     std::vector<std::string> found;
     std::istringstream lines(document);
-    // The map's own, after its set-up: a page's key draws its symbols before it.
+    // The map's own, after its set-up: a page's key draws its symbols before it. On a named
+    // paper the tags that follow the discs ("ta", "tm") repeat the things.
     bool in_map = false;
     for (std::string line; std::getline(lines, line);) {
         in_map = in_map || line.starts_with("currentscreen");
-        if (in_map && line.size() > 4 && line[0] == '(' && line[3] == ')' && line[4] == ' ') {
+        const bool tag = line.ends_with(" ta") || line.ends_with(" tm");
+        if (in_map && !tag && line.size() > 4 && line[0] == '(' && line[3] == ')' &&
+            line[4] == ' ') {
             found.push_back(line);
         }
     }
