@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -463,6 +464,66 @@ TEST(SvgWriter, OnANamedPaperTheMapAndTagsFollowThePage) {
         EXPECT_NEAR(x[0], setting.x[0] / setting.stretch_x, 1e-4);
         EXPECT_NEAR(x[1], setting.x[1] / setting.stretch_x, 1e-4);
     }
+}
+
+/// The SVG text of a page point's coordinate, y down: as the writer rounds page points.
+std::string page_number(double value) {
+    std::string text = std::to_string(std::round(value * 100) / 100);
+    text.erase(text.find_last_not_of('0') + 1);
+    if (text.back() == '.') {
+        text.pop_back();
+    }
+    return text;
+}
+
+TEST(SvgWriter, ThePagePartsInTheirPlacesWithYDown) {
+    MapLevel level = tall_room();
+    level.lines[0].kind = LineKind::exit;
+    level.lines.push_back({11, 20, 40, 50, false, LineKind::secret});
+    level.things = {doom_thing(3001, 128, 256), doom_thing(13, 64, 64)};
+    const MapOptions options = on_paper(skill_3_run(true), 595, 842);
+    const Page page = decide_page(level, "MAP01", options);
+    const std::string doc = svg_of(level, options);
+    const auto y = [&](double page_y) { return page_number(page.height - page_y); };
+
+    // The key: each symbol 8 points across at its place, a monster's facing up; the names.
+    const std::string key = group(doc, "<g class=\"key-band\">");
+    ASSERT_EQ(page.key.entries.size(), 2u);
+    for (const PlacedKeyEntry& placed : page.key.entries) {
+        const std::string at = page_number(placed.symbol_x) + " " + y(placed.symbol_y);
+        EXPECT_NE(key.find(" transform=\"matrix(4 0 0 -4 " + at + ")\"/>"), std::string::npos)
+            << at << "\n"
+            << key;
+        EXPECT_NE(key.find("<text x=\"" + page_number(placed.name.x) + " "), std::string::npos);
+        EXPECT_NE(key.find("\" y=\"" + y(placed.name.y) + "\">" + placed.name.text + "</text>"),
+                  std::string::npos);
+    }
+    EXPECT_NE(key.find("fill=\"#d90000\""), std::string::npos) << "the red keycard's colour";
+
+    // The legend: a kind's line 14 points long 2.5 above its baseline.
+    const std::string legend = group(doc, "<g class=\"legend\"");
+    ASSERT_EQ(page.legend.entries.size(), 2u);
+    const PlacedLegendEntry& secret = page.legend.entries[0];
+    EXPECT_NE(legend.find("<path stroke=\"#999999\" stroke-width=\"0.5\" d=\"M" +
+                          page_number(secret.x) + " " + y(secret.y + 2.5) + "h14\"/>"),
+              std::string::npos)
+        << legend;
+
+    // The scale bar, its ticks rising 2 points at its ends.
+    const ScaleBar& bar = *page.bar;
+    const std::string left = page_number(bar.left);
+    const std::string right = page_number(bar.right);
+    EXPECT_NE(doc.find("d=\"M" + left + " " + y(bar.y + 2) + "L" + left + " " + y(bar.y) + "L" +
+                       right + " " + y(bar.y) + "L" + right + " " + y(bar.y + 2) + "\""),
+              std::string::npos);
+
+    // An exit's ring at its line's midpoint, its radius 6 points in map units.
+    const std::string rings = group(doc, "<g class=\"rings exit\"");
+    EXPECT_NE(rings.find("stroke=\"#00a600\""), std::string::npos);
+    EXPECT_NE(
+        rings.find("<circle cx=\"128\" cy=\"0\" r=\"" + format_fixed6(6 / page.fit.scale) + "\"/>"),
+        std::string::npos)
+        << rings;
 }
 
 TEST(SvgWriter, LinesByKindWidthAndColour) {
