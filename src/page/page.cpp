@@ -499,6 +499,7 @@ Page decide_page(const MapLevel& level, const std::string& level_name, const Map
         page.key_entries = layout.key_entries;
         page.key = layout.key;
         page.bar = layout.bar;
+        page.north = layout.north;
         return page;
     }
     page.fit = fit_page(level.extent);

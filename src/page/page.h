@@ -179,6 +179,7 @@ struct Page {
     std::vector<KeyEntry> key_entries;
     KeyBand key;
     std::optional<ScaleBar> bar;
+    std::optional<NorthArrow> north;
 };
 
 /// Decides the page of the level on options' paper, or on US Letter without one, as the

@@ -189,6 +189,7 @@ struct PdfWriter::State {
     void write_key(const Page& page, OutputSink& content);
     void write_legend(const Page& page, OutputSink& content);
     void write_scale_bar(const ScaleBar& bar, OutputSink& content);
+    void write_north_arrow(const NorthArrow& north, OutputSink& content);
     void write_map(const MapLevel& level, const Page& page, OutputSink& content);
     void write_areas(const MapLevel& level, OutputSink& content);
     void write_lines(const MapLevel& level, const Page& page, OutputSink& content);
@@ -404,6 +405,9 @@ void PdfWriter::State::write_page(const MapLevel& level, const std::string& leve
     if (page.bar) {
         write_scale_bar(*page.bar, content);
     }
+    if (page.north) {
+        write_north_arrow(*page.north, content);
+    }
     if (page.titled) {
         content.put("0 g\n");
         put_text(page.placed_title, "F1", page.title_size, content);
@@ -474,6 +478,20 @@ void PdfWriter::State::write_scale_bar(const ScaleBar& bar, OutputSink& content)
     put_numbers({bar.right, bar.y + 2}, content);
     content.put(" l S\n0 g\n");
     put_text(bar.label, "F1", scale_text_size, content);
+}
+
+void PdfWriter::State::write_north_arrow(const NorthArrow& north, OutputSink& content) {
+    content.put("0 G 0.5 w\n");
+    put_numbers({north.tail_x, north.tail_y}, content);
+    content.put(" m ");
+    put_numbers({north.base_x, north.base_y}, content);
+    content.put(" l S\n0 g\n");
+    for (std::size_t i = 0; i < north.head.size(); ++i) {
+        put_numbers({north.head[i][0], north.head[i][1]}, content);
+        content.put(i == 0 ? " m " : " l ");
+    }
+    content.put("h f\n");
+    put_text(north.label, "F1", scale_text_size, content);
 }
 
 void PdfWriter::State::write_map(const MapLevel& level, const Page& page, OutputSink& content) {

@@ -171,6 +171,25 @@ void write_scale_bar(const ScaleBar& bar, OutputSink& out) {
     out.put("grestore\n");
 }
 
+void write_north_arrow(const NorthArrow& north, OutputSink& out) {
+    out.put("gsave\n"
+            "0 setgray\n"
+            "0.5 setlinewidth\n"
+            "newpath\n");
+    put_point(north.tail_x, north.tail_y, out);
+    out.put(" moveto\n");
+    put_point(north.base_x, north.base_y, out);
+    out.put(" lineto\nstroke\nnewpath\n");
+    for (std::size_t i = 0; i < north.head.size(); ++i) {
+        put_point(north.head[i][0], north.head[i][1], out);
+        out.put(i == 0 ? " moveto\n" : " lineto\n");
+    }
+    out.put("closepath fill\n"
+            "/Helvetica findfont 7 scalefont setfont\n");
+    put_text_at(north.label, out);
+    out.put("grestore\n");
+}
+
 /// The map's corner placed, turned and scaled, with what the discs and rings need to know of
 /// the page.
 void write_map_setup(const PageLayout& layout, bool colour, OutputSink& out) {
@@ -222,6 +241,7 @@ void write_laid_out_page(const MapLevel& level, const PageLayout& layout, bool l
         write_legend_part(layout, out);
     }
     write_scale_bar(layout.bar, out);
+    write_north_arrow(layout.north, out);
     out.put(latin1_title ? "/Helvetica-Latin1 findfont 8 scalefont setfont\n"
                          : "/Helvetica findfont 8 scalefont setfont\n");
     put_text_at(layout.title, out);
