@@ -165,11 +165,12 @@ class Piece {
 };
 
 /// The tag of a disc of that radius as a text in the disc's frame: the disc's scale (turned a
-/// quarter back where upright), the stretch, and each glyph's left end on the baseline.
-std::string tag_text(const ThingInfo& info, double radius, bool upright, std::string_view id) {
-    const TagSetting setting = tag_setting(info.tag, info.group);
+/// quarter back where the page's tags stand upright), the stretch (narrowed to the disc's black
+/// on a named paper), and each glyph's left end on the baseline.
+std::string tag_text(const ThingInfo& info, double radius, const Page& page, std::string_view id) {
+    const TagSetting setting = tag_setting(info.tag, info.group, page.paged);
     std::string text = "<text id=\"" + std::string(id) + "\" transform=\"" +
-                       (upright ? "rotate(90) " : "") + "scale(" +
+                       (page.upright_tags ? "rotate(90) " : "") + "scale(" +
                        number_text(radius * setting.stretch_x, 4) + " " +
                        number_text(-radius * setting.stretch_y, 4) + ")\" x=\"";
     for (std::size_t i = 0; i < setting.count; ++i) {
@@ -224,7 +225,7 @@ ThingTexts texts_of(const ThingInfo& info, std::size_t index, const Page& page, 
         texts.definitions += " fill=\"" + hex_colour(kind_style(info.key).rgb) + "\"";
     }
     texts.definitions += " transform=\"scale(" + number_text(radius, 4) + ")\"/>\n" +
-                         tag_text(info, radius, page.upright_tags, tag_id);
+                         tag_text(info, radius, page, tag_id);
     texts.disc_start = Piece("<use xlink:href=\"#" + disc_id + "\" transform=\"translate(");
     const std::string name = ")\"><title>" + xml_escaped(shown_utf8(info.name));
     texts.disc_middle = Piece(texts.angled ? ") rotate(" : name);
@@ -358,7 +359,7 @@ class DocumentParts {
             out_.put(" transform=\"matrix(" + points_text(radius) + " 0 0 " + points_text(-radius) +
                      " " + at + ")\"/>\n");
             // In the page's frame, y down: the tag's scale is not flipped.
-            const TagSetting setting = tag_setting(info.tag, info.group);
+            const TagSetting setting = tag_setting(info.tag, info.group, true);
             std::string tag = "<text fill=\"#fff\" font-weight=\"bold\" font-size=\"1\" "
                               "transform=\"matrix(" +
                               number_text(radius * setting.stretch_x, 4) + " 0 0 " +
@@ -607,8 +608,8 @@ class DocumentParts {
         return static_cast<std::uint32_t>(table_size_ + strays_.size() - 1);
     }
 
-    /// Each class's discs with their tooltips, then its tags over them in a group of the
-    /// same class; each type's disc and tag defined once before them.
+    /// Each class's discs with their tooltips, then each class's tags over them in a group
+    /// of the same class; each type's disc and tag defined once before them.
     void write_things() {
         const std::span<const ThingInfo> table = thing_table(level_.game);
         table_start_ = reinterpret_cast<std::uintptr_t>(table.data());
@@ -686,7 +687,13 @@ class DocumentParts {
                 out_.commit(p);
             }
             out_.put("</g>\n");
-            // The tags let the pointer through to the disc, whose tooltip then shows.
+        }
+        // Every tag after every disc, so that no disc hides a tag; the tags let the pointer
+        // through to the disc, whose tooltip then shows.
+        for (std::size_t c = 0; c < thing_class_count; ++c) {
+            if (members[c].empty()) {
+                continue;
+            }
             out_.put("<g class=\"");
             out_.put(thing_classes[c]);
             out_.put("\" fill=\"#fff\" font-weight=\"bold\" font-size=\"1\" "
