@@ -466,6 +466,38 @@ TEST(SvgWriter, OnANamedPaperTheMapAndTagsFollowThePage) {
     }
 }
 
+TEST(SvgWriter, OnANamedPaperATagIsNarrowedToItsDisc) {
+    // An object (not a key) whose tag's ink would pass its disc at the usual stretch.
+    const ThingInfo* wide = nullptr;
+    for (const ThingInfo& info : thing_table(Game::doom)) {
+        if (info.group == ThingGroup::object && info.key == LineKind::plain &&
+            tag_setting(info.tag, info.group, true).stretch_x < 1.2) {
+            wide = &info;
+            break;
+        }
+    }
+    ASSERT_NE(wide, nullptr);
+    SCOPED_TRACE(std::string(wide->tag));
+    MapLevel level = tall_room();
+    level.things = {doom_thing(wide->type, 64, 64)};
+    for (const bool paged : {false, true}) {
+        SCOPED_TRACE(paged ? "on a named paper" : "on Letter");
+        const MapOptions options = paged ? on_paper(skill_3_run(), 595, 842) : skill_3_run();
+        const std::string doc = svg_of(level, options);
+        const std::string tag = definition(doc, group(doc, "<g class=\"objects\" fill=\"#fff\""));
+        const TagSetting setting = tag_setting(wide->tag, wide->group, paged);
+        const std::vector<double> scale = numbers(attribute(tag, "transform"));
+        ASSERT_EQ(scale.size(), 2u) << tag;
+        EXPECT_NEAR(scale[0], 20 * setting.stretch_x, 1e-4);
+        EXPECT_EQ(scale[0] == 24, !paged);
+        const std::vector<double> x = numbers(attribute(tag, "x"));
+        ASSERT_EQ(x.size(), setting.count);
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            EXPECT_NEAR(x[i], setting.x[i] / setting.stretch_x, 1e-4);
+        }
+    }
+}
+
 /// The SVG text of a page point's coordinate, y down: as the writer rounds page points.
 std::string page_number(double value) {
     std::string text = std::to_string(std::round(value * 100) / 100);
