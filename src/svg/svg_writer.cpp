@@ -296,6 +296,9 @@ class DocumentParts {
         if (page_.bar) {
             write_scale_bar(*page_.bar);
         }
+        if (page_.north) {
+            write_north_arrow(*page_.north);
+        }
         if (page_.titled) {
             put_text_at(page_.placed_title, page_.title_size, frame_, out_,
                         " class=\"title\" font-size=\"" + points_text(page_.title_size) + "\"",
@@ -420,6 +423,24 @@ class DocumentParts {
                  points_text(bar.right) + " " + points_text(frame_.y(bar.y + 2)) + "\"/>\n" +
                  "<g font-size=\"" + points_text(scale_text_size) + "\">\n");
         put_text_at(bar.label, scale_text_size, frame_, out_);
+        out_.put("</g>\n</g>\n");
+    }
+
+    /// The way the map's north runs on the paper: a line, its head, and its "N".
+    void write_north_arrow(const NorthArrow& north) {
+        const auto at = [&](double x, double y) {
+            return points_text(x) + " " + points_text(frame_.y(y));
+        };
+        std::string head;
+        for (std::size_t i = 0; i < north.head.size(); ++i) {
+            head += (i == 0 ? "M" : "L") + at(north.head[i][0], north.head[i][1]);
+        }
+        out_.put("<g class=\"north-arrow\">\n"
+                 "<path fill=\"none\" stroke=\"#000\" stroke-width=\"0.5\" d=\"M" +
+                 at(north.tail_x, north.tail_y) + "L" + at(north.base_x, north.base_y) +
+                 "\"/>\n<path d=\"" + head + "Z\"/>\n<g font-size=\"" +
+                 points_text(scale_text_size) + "\">\n");
+        put_text_at(north.label, scale_text_size, frame_, out_);
         out_.put("</g>\n</g>\n");
     }
 

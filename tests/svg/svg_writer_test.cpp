@@ -549,6 +549,17 @@ TEST(SvgWriter, ThePagePartsInTheirPlacesWithYDown) {
                        right + " " + y(bar.y) + "L" + right + " " + y(bar.y + 2) + "\""),
               std::string::npos);
 
+    // The north arrow's head, filled, at the place the page gives it.
+    ASSERT_TRUE(page.north.has_value());
+    std::string head;
+    for (std::size_t i = 0; i < page.north->head.size(); ++i) {
+        head += (i == 0 ? "M" : "L") + page_number(page.north->head[i][0]) + " " +
+                y(page.north->head[i][1]);
+    }
+    EXPECT_NE(group(doc, "<g class=\"north-arrow\">").find("<path d=\"" + head + "Z\"/>"),
+              std::string::npos)
+        << head;
+
     // An exit's ring at its line's midpoint, its radius 6 points in map units.
     const std::string rings = group(doc, "<g class=\"rings exit\"");
     EXPECT_NE(rings.find("stroke=\"#00a600\""), std::string::npos);
