@@ -19,6 +19,13 @@ namespace {
 constexpr double blocking_line_width = 1.2;
 constexpr double ordinary_line_width = 0.5;
 
+/// How a tag is painted: white Helvetica-Bold of size 1 in its stretched space, with a white
+/// hairline round each glyph, as PostScript's painting of every pixel a glyph touches
+/// thickens small white glyphs on black.
+constexpr std::string_view tag_paint = "fill=\"#fff\" stroke=\"#fff\" stroke-width=\"0.04\" "
+                                       "stroke-linejoin=\"round\" font-weight=\"bold\" "
+                                       "font-size=\"1\"";
+
 /// The classes of the kinds of line, in the order of LineKind.
 constexpr std::string_view kind_classes[line_kind_count] = {
     "plain",        "secret", "red-key",     "blue-key",   "yellow-key", "green-key",
@@ -363,8 +370,7 @@ class DocumentParts {
                      " " + at + ")\"/>\n");
             // In the page's frame, y down: the tag's scale is not flipped.
             const TagSetting setting = tag_setting(info.tag, info.group, true);
-            std::string tag = "<text fill=\"#fff\" font-weight=\"bold\" font-size=\"1\" "
-                              "transform=\"matrix(" +
+            std::string tag = "<text " + std::string(tag_paint) + " transform=\"matrix(" +
                               number_text(radius * setting.stretch_x, 4) + " 0 0 " +
                               number_text(radius * setting.stretch_y, 4) + " " + at + ")\" x=\"";
             for (std::size_t i = 0; i < setting.count; ++i) {
@@ -717,8 +723,9 @@ class DocumentParts {
             }
             out_.put("<g class=\"");
             out_.put(thing_classes[c]);
-            out_.put("\" fill=\"#fff\" font-weight=\"bold\" font-size=\"1\" "
-                     "pointer-events=\"none\">\n");
+            out_.put("\" ");
+            out_.put(tag_paint);
+            out_.put(" pointer-events=\"none\">\n");
             for (const Member member : members[c]) {
                 const MapThing& thing = level_.things[member.thing];
                 char* p = out_.reserve(longest_thing);
