@@ -222,39 +222,10 @@ void write_credits_and_options(const MapOptions& options, Game game, OutputSink&
     out.put("%\n"
             "%  Options in effect:\n"
             "%  ------------------\n");
-    if (options.skills_1_2) {
-        out.put("%    Draw things present at skills 1 & 2.\n");
-    }
-    if (options.skill_3) {
-        out.put("%    Draw things present at skill 3.\n");
-    }
-    if (options.skills_4_5) {
-        out.put("%    Draw things present at skills 4 & 5.\n");
-    }
-    if (options.multi_player) {
-        out.put("%    Draw things present in multi-player mode.\n");
-    }
-    if (options.draw_objects) {
-        out.put("%    Draw objects.\n");
-    }
-    if (options.draw_monsters) {
-        out.put("%    Draw monsters.\n");
-    }
-    if (options.draw_player_starts) {
-        out.put("%    Draw player start positions.\n");
-    }
-    if (game != Game::doom) {
-        out.put("%    Draw the things of ");
-        out.put(game_title(game));
-        out.put(".\n");
-    }
-    if (options.colour) {
-        out.put("%    Draw keys, locked doors, exits and teleporters in colour.\n");
-    }
-    if (options.paper) {
-        out.put("%    Lay the page out for " + options.paper->name + " paper, " +
-                std::to_string(options.paper->width) + " x " +
-                std::to_string(options.paper->height) + " points.\n");
+    for (const std::string& line : options_in_effect(options, game)) {
+        out.put("%    ");
+        out.put(line);
+        out.put("\n");
     }
     out.put("%\n");
 }
