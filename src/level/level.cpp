@@ -442,19 +442,21 @@ add_area_sides(const std::uint8_t* bytes, std::size_t count, const MapLine* line
     return out;
 }
 
-/// Writes the sectors of the count linedefs at bytes to out, side_sector as for
-/// add_area_sides, and marks in roles the front sector of each whose special makes it a
-/// control sector.
+/// Writes the sectors of the count linedefs at bytes to out, side_sector giving each side's
+/// sector, or -1, and marks in roles the front sector of each whose special makes it a
+/// control sector. A side past side_sector has none.
 template <class Format>
 QUON_OUT_OF_LINE void add_line_sectors(const std::uint8_t* bytes, std::size_t count,
                                        std::span<const std::int32_t> side_sector, Game game,
                                        LineSectors* out, std::uint8_t* roles) {
     using Line = typename Format::Line;
     const std::int32_t* const sectors = side_sector.data();
+    const std::size_t sides = side_sector.size();
+    const auto sector_of = [&](std::uint16_t side) { return side < sides ? sectors[side] : -1; };
     for (std::size_t i = 0; i < count; ++i) {
         const Line line(bytes + i * Line::size);
-        const std::int32_t front = sectors[line.front_side()];
-        out[i] = LineSectors{front, sectors[line.back_side()]};
+        const std::int32_t front = sector_of(line.front_side());
+        out[i] = LineSectors{front, sector_of(line.back_side())};
         if (front >= 0 && line.special() != 0 && Format::controls(game, line)) {
             roles[front] |= sector_controls;
         }
@@ -572,9 +574,11 @@ Result<MapLevel> read_binary_level(WadDirectory& wad, const LevelEntries& entrie
             return *failure;
         }
         if (areas || roles) {
-            // Room for every side number a linedef can give, so that no look-up is checked.
+            // For the areas, room for every side number a linedef can give, so that no
+            // look-up is checked; the roles check theirs.
             constexpr std::size_t side_numbers = std::size_t{1} << 16;
-            if (auto failure = resize_records(side_sector, std::max(count, side_numbers))) {
+            if (auto failure =
+                    resize_records(side_sector, areas ? std::max(count, side_numbers) : count)) {
                 return *failure;
             }
             std::fill(side_sector.begin() + static_cast<std::ptrdiff_t>(count), side_sector.end(),
