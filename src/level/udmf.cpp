@@ -1284,11 +1284,14 @@ inline bool Parser::end_block(const Value* slots, std::uint32_t given) {
         std::int64_t special = 0;
         bool secret = false;
         std::int64_t damage = 0;
-        bool hidden_sector = false;
         if ((has(0) && !integer(kind, slots[0], special)) || !flag(1, secret) ||
-            (has(2) && !integer(kind, slots[2], damage)) || !flag(4, hidden_sector)) {
+            (has(2) && !integer(kind, slots[2], damage))) {
             return false;
         }
+        // Read only for a named paper's page: a value other than true or false is passed
+        // over, as it was before the key was read, so that no level drawn then fails now.
+        const bool hidden_sector =
+            has(4) && slots[4].kind == ValueKind::truth && slots[4].number != 0;
         // The floor, for Hexen's lava: a string, its quotes taken away.
         std::string_view floor;
         if (has(3) && slots[3].kind == ValueKind::string && slots[3].text.size() >= 2) {

@@ -57,9 +57,10 @@ build::Level level_of(const Layout& layout) {
 }
 
 /// The WAD of the level in the format; a 3D floor puts Hexen's Sector_Set3dFloor (160) where
-/// the conversion gives the box Transfer_Heights (209), and hidden marks the box's sector
-/// hidden in UDMF.
-Bytes wad_of(const Layout& layout, Format format, bool three_d_floor = false, bool hidden = false) {
+/// the conversion gives the box Transfer_Heights (209), and hidden is the value of the box's
+/// sector's hidden key in UDMF.
+Bytes wad_of(const Layout& layout, Format format, bool three_d_floor = false,
+             std::string_view hidden = {}) {
     const build::Level level = level_of(layout);
     build::WadBuilder wad;
     switch (format) {
@@ -82,10 +83,10 @@ Bytes wad_of(const Layout& layout, Format format, bool three_d_floor = false, bo
         const auto at = text.find("special = 209;");
         text.replace(at, 14, "special = 160; arg1 = 1;");
     }
-    if (hidden) {
+    if (!hidden.empty()) {
         // The sectors come last, in order: the box's is the second.
         const auto at = text.find("sector {", text.find("sector {") + 1);
-        text.insert(at + 8, " hidden = true;");
+        text.insert(at + 8, " hidden = " + std::string(hidden) + ";");
     }
     build::add_udmf_level(wad, "MAP01", text);
     return wad.build();
@@ -112,7 +113,7 @@ TEST(HiddenSectors, LeftOutOfANamedPaperInEveryFormat) {
         Layout layout;
         Format format;
         bool three_d_floor = false;
-        bool hidden = false;
+        const char* hidden = "";
     };
     const Case cases[] = {
         {"Doom's 242", {}, Format::doom},
@@ -121,7 +122,7 @@ TEST(HiddenSectors, LeftOutOfANamedPaperInEveryFormat) {
         {"UDMF's 242 in namespace doom", {}, Format::udmf_doom},
         {"UDMF's Transfer_Heights", {}, Format::udmf_zdoom},
         {"UDMF's 3D floor", {}, Format::udmf_zdoom, true},
-        {"UDMF's hidden sector", hidden_box, Format::udmf_zdoom, false, true},
+        {"UDMF's hidden sector", hidden_box, Format::udmf_zdoom, false, "true"},
         {"two adjacent control boxes", two_boxes, Format::doom},
         {"two adjacent control boxes in Hexen format", two_boxes, Format::hexen},
         {"two adjacent control boxes in UDMF", two_boxes, Format::udmf_zdoom},
@@ -163,7 +164,7 @@ TEST(HiddenSectors, KeptWhereAPlayerCanReachThemOrAThingLiesInThem) {
         Layout layout;
         Format format;
         std::vector<std::string> extra_args = {};
-        bool hidden = false;
+        const char* hidden = "";
     };
     const Case cases[] = {
         {"joined to a sector that is no control sector", {true, 242, true, 0, {}}, Format::doom},
@@ -178,7 +179,10 @@ TEST(HiddenSectors, KeptWhereAPlayerCanReachThemOrAThingLiesInThem) {
          {true, 0, false, 0, {teleport_destination}},
          Format::udmf_zdoom,
          {},
-         true},
+         "true"},
+        // Read only for the page: any other value is passed over, as it was before.
+        {"hidden as a number", {true, 0, false, 0, {}}, Format::udmf_zdoom, {}, "1"},
+        {"hidden as a string", {true, 0, false, 0, {}}, Format::udmf_zdoom, {}, "\"true\""},
         {"in a game without Boom's specials", {}, Format::doom, {"/G", "HERETIC"}},
         {"a special that controls no sector", {true, 48, false, 0, {}}, Format::doom},
     };
