@@ -1,5 +1,5 @@
 // The sectors a page on a named paper leaves out: those the author hid from the automap, and
-// the control sectors (3D floors', height and light transfers') drawn nowhere in the game.
+// the control sectors (of 3D floors, height and light transfers) that no player walks in.
 
 #include <algorithm>
 #include <limits>
@@ -13,8 +13,8 @@ namespace {
 
 /// What leave_out_hidden_sectors finds of each sector, bit by bit.
 enum : std::uint8_t {
-    /// A control sector joined by a two-sided line to a sector that is none, or holding a
-    /// thing: its group is kept.
+    /// A control sector joined by a two-sided line to one that is no control sector, or
+    /// holding a thing; on a group's representative, the group is kept.
     joined = 0x01,
     /// Left out unless a thing lies in it.
     tentative = 0x02,
