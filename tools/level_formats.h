@@ -61,8 +61,9 @@ inline int hexen_sector_special(int doom) {
 
 /// A Doom-format line special as Hexen's numbering writes what it means for drawing: the
 /// special and its five arguments. Locked doors keep their key, exits and teleporters
-/// their kind, doors opened where they stand become doors of sector tag 0; any other
-/// special becomes none. Several Hexen forms of each kind are used, so each is read.
+/// their kind, doors opened where they stand become doors of sector tag 0, Boom's height
+/// and light transfers Hexen's (their front sectors are control sectors either way); any
+/// other special becomes none. Several Hexen forms of each kind are used, so each is read.
 inline std::array<int, 6> hexen_special(int doom) {
     const auto locked_raise = [](int lock) { return std::array<int, 6>{13, 0, 16, 150, lock, 0}; };
     switch (doom) {
@@ -115,6 +116,12 @@ inline std::array<int, 6> hexen_special(int doom) {
     case 243:
     case 244:
         return {215, 5, 0, 0, 0, 0};
+    case 242:
+        return {209, 0, 0, 0, 0, 0}; // Transfer_Heights
+    case 213:
+        return {210, 0, 0, 0, 0, 0}; // Transfer_FloorLight
+    case 261:
+        return {211, 0, 0, 0, 0, 0}; // Transfer_CeilingLight
     case 1:
     case 117:
         return {12, 0, 16, 150, 0, 0}; // Door_Raise of tag 0

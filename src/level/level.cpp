@@ -292,6 +292,9 @@ struct DoomFormat {
         // Most lines have no special: they need no look-up.
         return line.special() == 0 ? LineKind::plain : doom_line_kind(game, line.special());
     }
+    static bool controls(Game game, const Line& line) {
+        return doom_control_special(game, line.special());
+    }
     static constexpr bool hexen_numbering = false;
     static std::uint8_t thing_presence(std::uint16_t flags) {
         // Bit 4 keeps a thing out of single player; every thing is in multi-player.
@@ -319,6 +322,7 @@ struct HexenFormat {
                                                   line.arg(3), line.arg(4)};
         return hexen_line_kind(game, line.special(), args);
     }
+    static bool controls(Game, const Line& line) { return hexen_control_special(line.special()); }
     static constexpr bool hexen_numbering = true;
     static std::uint8_t thing_presence(std::uint16_t flags) {
         auto bits = static_cast<std::uint8_t>(flags & 0x0007);
@@ -438,6 +442,27 @@ add_area_sides(const std::uint8_t* bytes, std::size_t count, const MapLine* line
     return out;
 }
 
+/// Writes the sectors of the count linedefs at bytes to out, side_sector giving each side's
+/// sector, or -1, and marks in roles the front sector of each whose special makes it a
+/// control sector. A side past side_sector has none.
+template <class Format>
+QUON_OUT_OF_LINE void add_line_sectors(const std::uint8_t* bytes, std::size_t count,
+                                       std::span<const std::int32_t> side_sector, Game game,
+                                       LineSectors* out, std::uint8_t* roles) {
+    using Line = typename Format::Line;
+    const std::int32_t* const sectors = side_sector.data();
+    const std::size_t sides = side_sector.size();
+    const auto sector_of = [&](std::uint16_t side) { return side < sides ? sectors[side] : -1; };
+    for (std::size_t i = 0; i < count; ++i) {
+        const Line line(bytes + i * Line::size);
+        const std::int32_t front = sector_of(line.front_side());
+        out[i] = LineSectors{front, sector_of(line.back_side())};
+        if (front >= 0 && line.special() != 0 && Format::controls(game, line)) {
+            roles[front] |= sector_controls;
+        }
+    }
+}
+
 /// Adds the things of the count at bytes that the game draws.
 template <class Format>
 QUON_OUT_OF_LINE void append_things(const std::uint8_t* bytes, std::size_t count,
@@ -456,10 +481,12 @@ QUON_OUT_OF_LINE void append_things(const std::uint8_t* bytes, std::size_t count
 }
 
 /// Reads a binary level, one lump at a time: each is turned into what the writer draws
-/// and released before the next, so memory stays near the largest lump.
+/// and released before the next, so memory stays near the largest lump. With roles, also
+/// each line's sectors and each sector's roles.
 template <class Format>
 Result<MapLevel> read_binary_level(WadDirectory& wad, const LevelEntries& entries,
-                                   const std::string& level_name, Game game, bool areas) {
+                                   const std::string& level_name, Game game, bool areas,
+                                   bool roles) {
     const std::vector<LumpRead> reads = lump_reads(wad, entries);
     std::array<LumpRef, binary_lumps> lumps;
     for (std::size_t k = 0; k < binary_lumps; ++k) {
@@ -533,7 +560,12 @@ Result<MapLevel> read_binary_level(WadDirectory& wad, const LevelEntries& entrie
             })) {
         return *failure;
     }
-    // Each side's sector's marks and, for the areas, its sector.
+    if (roles) {
+        if (auto failure = resize_records(level.sector_roles, marks.size())) {
+            return *failure;
+        }
+    }
+    // Each side's sector's marks and, for the areas and the roles, its sector.
     std::vector<std::uint8_t> side_marks;
     std::vector<std::int32_t> side_sector;
     {
@@ -541,22 +573,24 @@ Result<MapLevel> read_binary_level(WadDirectory& wad, const LevelEntries& entrie
         if (auto failure = resize_records(side_marks, count)) {
             return *failure;
         }
-        if (areas) {
-            // Room for every side number a linedef can give, so that no look-up is checked.
+        if (areas || roles) {
+            // For the areas, room for every side number a linedef can give, so that no
+            // look-up is checked; the roles check theirs.
             constexpr std::size_t side_numbers = std::size_t{1} << 16;
-            if (auto failure = resize_records(side_sector, std::max(count, side_numbers))) {
+            if (auto failure =
+                    resize_records(side_sector, areas ? std::max(count, side_numbers) : count)) {
                 return *failure;
             }
             std::fill(side_sector.begin() + static_cast<std::ptrdiff_t>(count), side_sector.end(),
                       -1);
         }
-        if (auto failure =
-                read_records(wad, lumps[sidedefs], Sidedef::size, piece, level_name,
-                             [&](const std::uint8_t* bytes, std::size_t count, std::size_t first) {
-                                 set_side_sectors(bytes, count, marks, side_marks.data() + first,
-                                                  areas ? side_sector.data() + first : nullptr);
-                                 return std::optional<Failure>();
-                             })) {
+        if (auto failure = read_records(
+                wad, lumps[sidedefs], Sidedef::size, piece, level_name,
+                [&](const std::uint8_t* bytes, std::size_t count, std::size_t first) {
+                    set_side_sectors(bytes, count, marks, side_marks.data() + first,
+                                     areas || roles ? side_sector.data() + first : nullptr);
+                    return std::optional<Failure>();
+                })) {
             return *failure;
         }
     }
@@ -568,6 +602,11 @@ Result<MapLevel> read_binary_level(WadDirectory& wad, const LevelEntries& entrie
         const std::size_t line_count = lump_records(wad, lumps[linedefs], Line::size);
         if (auto failure = reserve_records(level.lines, line_count)) {
             return *failure;
+        }
+        if (roles) {
+            if (auto failure = resize_records(level.line_sectors, line_count)) {
+                return *failure;
+            }
         }
         // A line gives at most two sides.
         if (areas) {
@@ -590,6 +629,11 @@ Result<MapLevel> read_binary_level(WadDirectory& wad, const LevelEntries& entrie
                     if (areas) {
                         area_sides_end = add_area_sides<Line>(
                             bytes, count, level.lines.data() + first, side_sector, area_sides_end);
+                    }
+                    if (roles) {
+                        add_line_sectors<Format>(bytes, count, side_sector, game,
+                                                 level.line_sectors.data() + first,
+                                                 level.sector_roles.data());
                     }
                     return std::optional<Failure>();
                 })) {
@@ -626,8 +670,8 @@ Result<MapLevel> read_binary_level(WadDirectory& wad, const LevelEntries& entrie
 }
 
 Result<MapLevel> read_udmf_level(WadDirectory& wad, const LevelEntries& entries,
-                                 const std::string& level_name, const GameClues& clues,
-                                 bool areas) {
+                                 const std::string& level_name, const GameClues& clues, bool areas,
+                                 bool roles) {
     const std::vector<LumpRead> reads = lump_reads(wad, entries);
     for (const LumpRead& lump : reads) {
         if (lump.ref.index >= 0) {
@@ -650,7 +694,7 @@ Result<MapLevel> read_udmf_level(WadDirectory& wad, const LevelEntries& entries,
     if (!text.ok()) {
         return text.failure();
     }
-    return read_udmf(std::move(text.value()), view(header), level_name, clues, areas);
+    return read_udmf(std::move(text.value()), view(header), level_name, clues, areas, roles);
 }
 
 } // namespace
@@ -760,7 +804,8 @@ void plan_level_reads(WadDirectory& wad, std::span<const std::int32_t> markers,
 }
 
 Result<MapLevel> read_level_at(WadDirectory& wad, std::int32_t marker,
-                               const std::string& level_name, const GameClues& clues, bool areas) {
+                               const std::string& level_name, const GameClues& clues, bool areas,
+                               bool hidden_out) {
     auto level = [&]() -> Result<MapLevel> {
         auto entries = level_entries(wad, marker, level_name);
         if (!entries.ok()) {
@@ -769,15 +814,22 @@ Result<MapLevel> read_level_at(WadDirectory& wad, std::int32_t marker,
         const Game game = decide_game(clues, std::nullopt);
         switch (entries.value().format) {
         case LevelFormat::udmf:
-            return read_udmf_level(wad, entries.value(), level_name, clues, areas);
+            return read_udmf_level(wad, entries.value(), level_name, clues, areas, hidden_out);
         case LevelFormat::hexen:
-            return read_binary_level<HexenFormat>(wad, entries.value(), level_name, game, areas);
+            return read_binary_level<HexenFormat>(wad, entries.value(), level_name, game, areas,
+                                                  hidden_out);
         case LevelFormat::doom:
             break;
         }
-        return read_binary_level<DoomFormat>(wad, entries.value(), level_name, game, areas);
+        return read_binary_level<DoomFormat>(wad, entries.value(), level_name, game, areas,
+                                             hidden_out);
     }();
     wad.handle->release(marker);
+    if (hidden_out && level.ok()) {
+        if (auto failure = leave_out_hidden_sectors(level.value())) {
+            return *failure;
+        }
+    }
     return level;
 }
 

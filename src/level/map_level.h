@@ -50,6 +50,19 @@ struct MapThing {
 inline constexpr std::uint8_t sector_hurts = 0x01;
 inline constexpr std::uint8_t sector_secret = 0x02;
 
+/// Bits of a sector's role, read for a page on a named paper: UDMF's hidden (its author
+/// hid it from the automap); the front sector of a line whose special makes it a control
+/// sector.
+inline constexpr std::uint8_t sector_hidden = 0x01;
+inline constexpr std::uint8_t sector_controls = 0x02;
+
+/// The sectors a line's front and back sides face; -1 for a side it lacks or a sector the
+/// level lacks.
+struct LineSectors {
+    std::int32_t front = -1;
+    std::int32_t back = -1;
+};
+
 /// Map units on a side of a BLOCKMAP's block.
 inline constexpr std::int64_t block_size = 128;
 
@@ -78,6 +91,10 @@ struct MapLevel {
     MapExtent extent;
     std::vector<MapLine> lines;
     std::vector<MapThing> things;
+    /// Where the sectors' roles were asked for: each line's sectors, in the order of lines,
+    /// and each sector's role bits (sector_hidden, sector_controls). Empty otherwise.
+    std::vector<LineSectors> line_sectors;
+    std::vector<std::uint8_t> sector_roles;
 };
 
 /// A level's place in the directory: its marker and the entries that are its own lumps.
@@ -121,10 +138,18 @@ Result<MapLevel> read_level(WadDirectory& wad, const std::string& level_name,
                             const GameClues& clues = {});
 
 /// Reads the level whose marker is at index; level_name names it in messages. With areas,
-/// also its sectors' marks and the loops of their areas.
+/// also its sectors' marks and the loops of their areas. With hidden_out, as for a page on a
+/// named paper, without the sectors leave_out_hidden_sectors leaves out.
 Result<MapLevel> read_level_at(WadDirectory& wad, std::int32_t marker,
                                const std::string& level_name, const GameClues& clues = {},
-                               bool areas = false);
+                               bool areas = false, bool hidden_out = false);
+
+/// Takes out of the level, read with its sectors' roles, the sectors a page leaves out: those
+/// UDMF hides, and groups of adjacent control sectors that no two-sided line joins to any
+/// other sector; a sector in which a thing of the game's table lies is kept. Out go the
+/// lines with no side left in a kept sector, and the sectors' area loops. Fails only when
+/// memory runs out.
+std::optional<Failure> leave_out_hidden_sectors(MapLevel& level);
 
 /// The game whose own IWAD the WAD is.
 std::optional<Game> iwad_game(const WadDirectory& wad);
@@ -198,10 +223,11 @@ Result<MapExtent> vertex_extent(const VertexBounds& bounds, const std::string& l
 inline constexpr std::size_t text_padding = 8;
 
 /// Reads a UDMF level from its TEXTMAP: the text and text_padding NUL bytes after it.
-/// blockmap is the level's BLOCKMAP, if it has one.
+/// blockmap is the level's BLOCKMAP, if it has one. With roles, also each line's sectors
+/// and each sector's roles.
 Result<MapLevel> read_udmf(LumpBytes textmap, std::span<const std::uint8_t> blockmap,
                            const std::string& level_name, const GameClues& clues = {},
-                           bool areas = false);
+                           bool areas = false, bool roles = false);
 
 /// The sector's mark by its special in the numbering the level uses, and by its floor.
 std::uint8_t sector_mark(Game game, bool hexen_numbering, std::int64_t special,

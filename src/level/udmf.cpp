@@ -59,7 +59,8 @@ constexpr std::string_view linedef_keys[] = {
     "v1",   "v2",   "sidefront", "blocking",   "secret",       "special",         "arg0",    "arg1",
     "arg2", "arg3", "arg4",      "locknumber", "blockplayers", "blockeverything", "sideback"};
 constexpr std::string_view sidedef_keys[] = {"sector"};
-constexpr std::string_view sector_keys[] = {"special", "secret", "damageamount", "texturefloor"};
+constexpr std::string_view sector_keys[] = {"special", "secret", "damageamount", "texturefloor",
+                                            "hidden"};
 constexpr std::string_view thing_keys[] = {"x",      "y",      "type",   "angle",
                                            "skill1", "skill2", "skill3", "skill4",
                                            "skill5", "single", "coop",   "dm"};
@@ -226,7 +227,7 @@ QUON_UDMF_INLINE int key_slot(std::size_t size, std::uint64_t w, const char* key
     } else if constexpr (kind == BlockKind::sector) {
         switch (size) {
         case 6:
-            return w == word("secret") ? 1 : -1;
+            return w == word("secret") ? 1 : w == word("hidden") ? 4 : -1;
         case 7:
             return w == word("special") ? 0 : -1;
         case 12:
@@ -383,6 +384,9 @@ struct RawLine {
     /// The line's kind by each numbering of specials: which holds is known at the end.
     LineKind doom_kind;
     LineKind hexen_kind;
+    /// Whether its special makes its front sector a control sector: bit 0 by Doom's
+    /// numbering, bit 1 by Hexen's.
+    std::uint8_t controls;
 };
 
 /// How a sector is marked secret, by the two numberings of specials and by its key; which
@@ -392,6 +396,7 @@ enum : std::uint8_t {
     hexen_shift = 2,   // and by Hexen's, two bits higher
     keyed_secret = 0x10,
     damaging = 0x20,
+    hidden = 0x40,
 };
 
 struct Vertex16 {
@@ -1224,7 +1229,7 @@ inline bool Parser::end_block(const Value* slots, std::uint32_t given) {
         bounds.add(vertex.x, vertex.y);
         return true;
     } else if constexpr (kind == BlockKind::linedef) {
-        RawLine line{0, 0, -1, -1, false, false, LineKind::plain, LineKind::plain};
+        RawLine line{0, 0, -1, -1, false, false, LineKind::plain, LineKind::plain, 0};
         std::int64_t side = -1;
         std::int64_t back = -1;
         if (!required(0) || !integer(kind, slots[0], line.v1) || !required(1) ||
@@ -1254,6 +1259,11 @@ inline bool Parser::end_block(const Value* slots, std::uint32_t given) {
                 line.hexen_kind = hexen_line_kind(game, numbers[0],
                                                   std::span<const std::int64_t, 5>(numbers + 1, 5));
             }
+            if (numbers[0] != 0) {
+                line.controls =
+                    static_cast<std::uint8_t>((doom_control_special(game, numbers[0]) ? 1 : 0) |
+                                              (hexen_control_special(numbers[0]) ? 2 : 0));
+            }
         }
         if ((given & (3u << 12)) != 0) {
             bool blocks_players = false;
@@ -1278,6 +1288,10 @@ inline bool Parser::end_block(const Value* slots, std::uint32_t given) {
             (has(2) && !integer(kind, slots[2], damage))) {
             return false;
         }
+        // Read only for a named paper's page: a value other than true or false is passed
+        // over, as it was before the key was read, so that no level drawn then fails now.
+        const bool hidden_sector =
+            has(4) && slots[4].kind == ValueKind::truth && slots[4].number != 0;
         // The floor, for Hexen's lava: a string, its quotes taken away.
         std::string_view floor;
         if (has(3) && slots[3].kind == ValueKind::string && slots[3].text.size() >= 2) {
@@ -1286,7 +1300,8 @@ inline bool Parser::end_block(const Value* slots, std::uint32_t given) {
         return append(sectors, static_cast<std::uint8_t>(
                                    sector_mark(game, false, special, floor) |
                                    (sector_mark(game, true, special, floor) << hexen_shift) |
-                                   (secret ? keyed_secret : 0) | (damage > 0 ? damaging : 0)));
+                                   (secret ? keyed_secret : 0) | (damage > 0 ? damaging : 0) |
+                                   (hidden_sector ? hidden : 0)));
     } else if constexpr (kind == BlockKind::thing) {
         MapThing thing;
         std::int64_t type = 0;
@@ -1326,7 +1341,8 @@ inline bool Parser::end_block(const Value* slots, std::uint32_t given) {
 } // namespace
 
 Result<MapLevel> read_udmf(LumpBytes textmap, std::span<const std::uint8_t> blockmap,
-                           const std::string& level_name, const GameClues& clues, bool areas) {
+                           const std::string& level_name, const GameClues& clues, bool areas,
+                           bool roles) {
     MapLevel level;
     level.format = LevelFormat::udmf;
     static constexpr char no_text[8] = {};
@@ -1378,6 +1394,18 @@ Result<MapLevel> read_udmf(LumpBytes textmap, std::span<const std::uint8_t> bloc
     if (auto failure = resize_records(level.lines, read.lines.size())) {
         return *failure;
     }
+    if (roles) {
+        if (auto failure = resize_records(level.line_sectors, read.lines.size())) {
+            return *failure;
+        }
+        if (auto failure = resize_records(level.sector_roles, read.sectors.size())) {
+            return *failure;
+        }
+        for (std::size_t i = 0; i < level.sector_roles.size(); ++i) {
+            level.sector_roles[i] = (read.sectors[i] & hidden) != 0 ? sector_hidden : 0;
+        }
+    }
+    const std::uint8_t controls_bit = read.hexen_specials ? 2 : 1;
     for (std::size_t i = 0; i < read.lines.size(); ++i) {
         const RawLine& line = read.lines[i];
         for (const std::int64_t vertex : {line.v1, line.v2}) {
@@ -1397,6 +1425,13 @@ Result<MapLevel> read_udmf(LumpBytes textmap, std::span<const std::uint8_t> bloc
             end.y,   line.blocking, line.secret || faces_secret ? LineKind::secret : special_kind};
         if (areas) {
             add_area_side(area_sides, level.lines[i], front, sector_of(line.back), marks.size());
+        }
+        if (roles) {
+            level.line_sectors[i] = LineSectors{static_cast<std::int32_t>(front),
+                                                static_cast<std::int32_t>(sector_of(line.back))};
+            if (front >= 0 && (line.controls & controls_bit) != 0) {
+                level.sector_roles[static_cast<std::size_t>(front)] |= sector_controls;
+            }
         }
     }
     if (areas) {

@@ -160,7 +160,8 @@ int run_atlas(WadDirectory& wad, const MapOptions& options, OutputSink& out, Out
     return write_atlas(
         names, titles,
         [&](std::size_t page) {
-            return read_level_at(wad, markers[page], names[page], reading.clues, options.colour);
+            return read_level_at(wad, markers[page], names[page], reading.clues, options.colour,
+                                 options.paper.has_value());
         },
         {}, options, out, err);
 }
@@ -168,13 +169,14 @@ int run_atlas(WadDirectory& wad, const MapOptions& options, OutputSink& out, Out
 /// The level at the marker of a WAD inside the archive; a failure names the entry.
 Result<MapLevel> read_entry_level(Archive& archive, EntryWad& wad, std::int32_t marker,
                                   const std::string& name, const GameClues& archive_clues,
-                                  bool areas) {
+                                  const MapOptions& options) {
     // A game's own IWAD inside the archive tells before the archive's GAMEINFO does.
     GameClues clues = archive_clues;
     if (const std::optional<Game> own = iwad_game(wad.wad)) {
         clues.container = own;
     }
-    auto level = read_level_at(wad.wad, marker, name, clues, areas);
+    auto level =
+        read_level_at(wad.wad, marker, name, clues, options.colour, options.paper.has_value());
     if (auto failure = archive.explain(wad, level.ok() ? nullptr : &level.failure())) {
         return *failure;
     }
@@ -274,7 +276,7 @@ Result<MapLevel> read_map(Archive& archive, const LevelPlace& map, const GameClu
         add_wad_names(wad.wad, own);
         own.add_later(survey.names);
     }
-    auto level = read_entry_level(archive, wad, markers.front(), map.name, clues, options.colour);
+    auto level = read_entry_level(archive, wad, markers.front(), map.name, clues, options);
     if (level.ok()) {
         level.value().title = own.title(map.name).value_or("");
     }
@@ -289,7 +291,7 @@ Result<MapLevel> read_archive_level(Archive& archive, const std::vector<LevelPla
     if (!root) {
         return read_map(archive, places[level.place], clues, survey, options);
     }
-    auto read = read_entry_level(archive, *root, level.marker, level.name, clues, options.colour);
+    auto read = read_entry_level(archive, *root, level.marker, level.name, clues, options);
     if (read.ok()) {
         read.value().title = survey.names.title(level.name).value_or("");
     }
@@ -494,7 +496,8 @@ int run_quon(std::span<const std::string> args, OutputSink& out, OutputSink& err
         return report(Failure{"Unknown level: " + printable(options.level_name) + "\n"}, out, err);
     }
     const WadReading reading = start_reading(wad, std::span(&marker, 1), options);
-    auto level = read_level_at(wad, marker, options.level_name, reading.clues, options.colour);
+    auto level = read_level_at(wad, marker, options.level_name, reading.clues, options.colour,
+                               options.paper.has_value());
     if (!level.ok()) {
         return report(level.failure(), out, err);
     }

@@ -137,6 +137,47 @@ TEST(LineKinds, HexenNumbering) {
     }
 }
 
+TEST(LineKinds, ControlSpecialsByNumbering) {
+    struct Case {
+        Game game;
+        bool hexen_numbering;
+        std::int64_t special;
+        bool controls;
+    };
+    const Case cases[] = {
+        // Boom's and MBF's transfers, in the games that have them.
+        {Game::doom, false, 242, true},
+        {Game::doom, false, 213, true},
+        {Game::doom, false, 261, true},
+        {Game::doom, false, 271, true},
+        {Game::chex, false, 272, true},
+        {Game::hexen, false, 242, true},
+        {Game::heretic, false, 242, false},
+        {Game::strife, false, 213, false},
+        // Doom's 209 and 210 are teleporters; 160 and 50 are nothing of the kind.
+        {Game::doom, false, 209, false},
+        {Game::doom, false, 160, false},
+        {Game::doom, false, 50, false},
+        {Game::doom, false, 0, false},
+        // Hexen's numbering, in every game.
+        {Game::heretic, true, 160, true},
+        {Game::doom, true, 50, true},
+        {Game::doom, true, 209, true},
+        {Game::hexen, true, 210, true},
+        {Game::strife, true, 211, true},
+        {Game::doom, true, 242, false},
+        {Game::doom, true, 212, false},
+        {Game::doom, true, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.game)) + " " +
+                     std::to_string(c.hexen_numbering) + " " + std::to_string(c.special));
+        EXPECT_EQ(c.hexen_numbering ? hexen_control_special(c.special)
+                                    : doom_control_special(c.game, c.special),
+                  c.controls);
+    }
+}
+
 TEST(LineKinds, LockNumbers) {
     const std::pair<std::int64_t, LineKind> cases[] = {
         {1, K::red_key},       {4, K::red_key},        {129, K::red_key},
