@@ -106,15 +106,6 @@ LineKind hexen_line_kind(Game game, std::int64_t special, std::span<const std::i
 /// The key of a lock number (not 0) in Hexen-format and UDMF levels, by the game's keys.
 LineKind lock_kind(Game game, std::int64_t lock);
 
-/// Whether a line of this special in the game's Doom-format numbering hands its front
-/// sector's heights or light to other sectors (Boom's and MBF's transfers): that sector is
-/// then a control sector, not a place a player goes.
-bool doom_control_special(Game game, std::int64_t special);
-
-/// Whether a line of this special in Hexen's numbering makes its front sector a control
-/// sector: a 3D floor's, or one whose heights or light are handed to other sectors.
-bool hexen_control_special(std::int64_t special);
-
 // Sector specials: which sectors hurt the player and which are secret.
 
 /// What a sector's special makes it, for drawing.

@@ -182,35 +182,6 @@ LineKind hexen_line_kind(Game game, std::int64_t special, std::span<const std::i
     return rule.kind;
 }
 
-bool doom_control_special(Game game, std::int64_t special) {
-    if (game == Game::heretic || game == Game::strife) {
-        return false; // none of Boom's and MBF's specials
-    }
-    switch (special) {
-    case 213: // floor light
-    case 242: // floor and ceiling heights
-    case 261: // ceiling light
-    case 271: // sky
-    case 272: // sky, flipped
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool hexen_control_special(std::int64_t special) {
-    switch (special) {
-    case 50:  // ExtraFloor_LightOnly
-    case 160: // Sector_Set3dFloor
-    case 209: // Transfer_Heights
-    case 210: // Transfer_FloorLight
-    case 211: // Transfer_CeilingLight
-        return true;
-    default:
-        return false;
-    }
-}
-
 LineKind lock_kind(Game game, std::int64_t lock) {
     switch (game) {
     case Game::heretic:

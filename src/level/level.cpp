@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "../game/line_actions.h"
 #include "map_level.h"
 #include "records.h"
 
@@ -293,7 +294,7 @@ struct DoomFormat {
         return line.special() == 0 ? LineKind::plain : doom_line_kind(game, line.special());
     }
     static bool controls(Game game, const Line& line) {
-        return doom_control_special(game, line.special());
+        return is_control_special(game, false, line.special());
     }
     static constexpr bool hexen_numbering = false;
     static std::uint8_t thing_presence(std::uint16_t flags) {
@@ -322,7 +323,9 @@ struct HexenFormat {
                                                   line.arg(3), line.arg(4)};
         return hexen_line_kind(game, line.special(), args);
     }
-    static bool controls(Game, const Line& line) { return hexen_control_special(line.special()); }
+    static bool controls(Game game, const Line& line) {
+        return is_control_special(game, true, line.special());
+    }
     static constexpr bool hexen_numbering = true;
     static std::uint8_t thing_presence(std::uint16_t flags) {
         auto bits = static_cast<std::uint8_t>(flags & 0x0007);

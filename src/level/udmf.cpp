@@ -15,6 +15,7 @@
 #include <memory>
 #include <new>
 
+#include "../game/line_actions.h"
 #include "map_level.h"
 #include "records.h"
 
@@ -1260,9 +1261,9 @@ inline bool Parser::end_block(const Value* slots, std::uint32_t given) {
                                                   std::span<const std::int64_t, 5>(numbers + 1, 5));
             }
             if (numbers[0] != 0) {
-                line.controls =
-                    static_cast<std::uint8_t>((doom_control_special(game, numbers[0]) ? 1 : 0) |
-                                              (hexen_control_special(numbers[0]) ? 2 : 0));
+                line.controls = static_cast<std::uint8_t>(
+                    (is_control_special(game, false, numbers[0]) ? 1 : 0) |
+                    (is_control_special(game, true, numbers[0]) ? 2 : 0));
             }
         }
         if ((given & (3u << 12)) != 0) {

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "game/line_actions.h"
 #include "level/map_level.h"
 #include "level_formats.h"
 #include "support/test_wad.h"
@@ -172,9 +173,7 @@ TEST(LineKinds, ControlSpecialsByNumbering) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(static_cast<int>(c.game)) + " " +
                      std::to_string(c.hexen_numbering) + " " + std::to_string(c.special));
-        EXPECT_EQ(c.hexen_numbering ? hexen_control_special(c.special)
-                                    : doom_control_special(c.game, c.special),
-                  c.controls);
+        EXPECT_EQ(is_control_special(c.game, c.hexen_numbering, c.special), c.controls);
     }
 }
 
