@@ -20,6 +20,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "crowded_points.h"
 #include "level_formats.h"
 
 namespace fs = std::filesystem;
@@ -544,6 +545,24 @@ int main(int argc, char** argv) {
             }
             std::printf("\n");
         }
+    }
+    // Points placed to crowd the table the area loops find their start points in: 65,535
+    // sectors of four sides, every corner where a fixed multiplier would put it in the
+    // table's first slots. Bound: 2 s.
+    {
+        WadBuilder crowded;
+        add_udmf_level(crowded, "MAP01", crowded_textmap(crowded_quads(65535)));
+        write_bytes(work / "crowded.wad", crowded.build());
+        const std::vector<std::string> args = {quon, "/W",    (work / "crowded.wad").string(),
+                                               "/L", "MAP01", "/C"};
+        std::vector<double> times;
+        for (int i = 0; i < runs; ++i) {
+            times.push_back(run_child(args, "/dev/null").seconds);
+        }
+        std::printf("\n%-33s %8s %8s %8s\n", "areas of placed points, /C", "ms", "peak MB",
+                    "limit ms");
+        std::printf("%-33s %8.2f %8.2f %8.0f\n", "262,140 sides, crowded corners",
+                    median(times) * 1e3, peak_memory_kib(args, work) / 1024.0, 2000.0);
     }
     // Hostile streams: a header that claims a directory just short of the 1 GiB quon reads
     // from a stream, fed by a generator that stops where the directory would begin; and
