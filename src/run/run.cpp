@@ -2,6 +2,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <new>
 
 #include "../level/map_level.h"
 #include "../level/name_sources.h"
@@ -33,17 +34,42 @@ int finish_output(OutputSink& out, OutputSink& err) {
     return 1;
 }
 
+/// The message of memory that ran out where no size was known (std::bad_alloc): the run
+/// ends as for a level's lump that cannot be given memory. Written as it is, so that
+/// telling it needs no memory.
+constexpr std::string_view memory_message = "Error: Could not allocate memory.\n";
+
+/// How far an atlas has come: whether its document has begun, and its pages begun.
+struct AtlasProgress {
+    bool started = false;
+    int pages = 0;
+};
+
+/// Ends the run for memory that ran out, with status 255: as a single map's run ends (the
+/// message on standard output) before the document has begun; after, the document is
+/// ended first and the message goes with the others.
+int end_out_of_memory(std::string_view message, const AtlasProgress& progress, OutputSink& out,
+                      OutputSink& err) {
+    if (progress.started) {
+        write_atlas_end(progress.pages, out);
+        finish_output(out, err);
+    }
+    OutputSink& sink = progress.started ? err : out;
+    sink.put(message);
+    sink.flush();
+    return 255;
+}
+
 /// The pages of an atlas, each named and read when its turn comes.
 using PageReader = std::function<Result<MapLevel>(std::size_t page)>;
 
-/// The atlas, a page per level. A level that cannot be drawn is left out with its
-/// message; the document is complete whatever is left out, and is not written when no
-/// level can be drawn. left_out are messages of levels already known to be left out.
-int write_atlas(const std::vector<std::string>& names, const std::vector<std::string>& titles,
-                const PageReader& read, const std::vector<std::string>& left_out,
-                const MapOptions& options, OutputSink& out, OutputSink& err) {
-    int pages = 0;
-    bool started = false;
+/// write_atlas, but for memory that runs out where no size is known.
+int write_atlas_pages(const std::vector<std::string>& names, const std::vector<std::string>& titles,
+                      const PageReader& read, const std::vector<std::string>& left_out,
+                      const MapOptions& options, OutputSink& out, OutputSink& err,
+                      AtlasProgress& progress) {
+    int& pages = progress.pages;
+    bool& started = progress.started;
     bool latin1 = false;
     bool all_drawn = left_out.empty();
     for (const std::string& message : left_out) {
@@ -54,15 +80,7 @@ int write_atlas(const std::vector<std::string>& names, const std::vector<std::st
         if (!level.ok()) {
             const Failure& failure = level.failure();
             if (failure.status == 255) {
-                // Out of memory: the run ends as a single map's would. Pages already
-                // written still get their ending, and the message then goes with the
-                // other messages.
-                if (!started) {
-                    return report(failure, out, err);
-                }
-                write_atlas_end(pages, out);
-                finish_output(out, err);
-                return report(Failure{failure.message, Stream::standard_error, 255}, out, err);
+                return end_out_of_memory(failure.message, progress, out, err);
             }
             err.put(failure.message);
             all_drawn = false;
@@ -96,6 +114,21 @@ int write_atlas(const std::vector<std::string>& names, const std::vector<std::st
     const int status = finish_output(out, err);
     err.flush();
     return status != 0 ? status : all_drawn ? 0 : 1;
+}
+
+/// The atlas, a page per level. A level that cannot be drawn is left out with its
+/// message; the document is complete whatever is left out, and is not written when no
+/// level can be drawn. left_out are messages of levels already known to be left out.
+/// Memory that runs out, wherever it does, ends the run with a complete document.
+int write_atlas(const std::vector<std::string>& names, const std::vector<std::string>& titles,
+                const PageReader& read, const std::vector<std::string>& left_out,
+                const MapOptions& options, OutputSink& out, OutputSink& err) {
+    AtlasProgress progress;
+    try {
+        return write_atlas_pages(names, titles, read, left_out, options, out, err, progress);
+    } catch (const std::bad_alloc&) {
+        return end_out_of_memory(memory_message, progress, out, err);
+    }
 }
 
 /// What a WAD file tells of its levels before they are read: their game and, on a named
@@ -393,10 +426,9 @@ int run_archive(std::unique_ptr<WadSource> source, const MapOptions& options, Ou
     return finish_output(out, err);
 }
 
-} // namespace
-
-int run_quon(std::span<const std::string> args, OutputSink& out, OutputSink& err,
-             const SourceOpener& open) {
+/// run_quon, but for memory that runs out where no size is known.
+int run_command(std::span<const std::string> args, OutputSink& out, OutputSink& err,
+                const SourceOpener& open) {
     MapOptions options = parse_command_line(args);
     if (options.show_help) {
         print_usage(err);
@@ -469,6 +501,17 @@ int run_quon(std::span<const std::string> args, OutputSink& out, OutputSink& err
     level.value().title = reading.names.title(options.level_name).value_or("");
     write_map(level.value(), options, out);
     return finish_output(out, err);
+}
+
+} // namespace
+
+int run_quon(std::span<const std::string> args, OutputSink& out, OutputSink& err,
+             const SourceOpener& open) {
+    try {
+        return run_command(args, out, err, open);
+    } catch (const std::bad_alloc&) {
+        return end_out_of_memory(memory_message, AtlasProgress{}, out, err);
+    }
 }
 
 } // namespace quon
