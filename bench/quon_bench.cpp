@@ -631,6 +631,41 @@ int main(int argc, char** argv) {
         compare("atlas of 32 levels, dir. first", work / "atlas.wad", "/ALL /S3", needed);
     }
 
+    // Many small levels read forward from a pipe against the same WAD from its file, and at
+    // the root of a pk3. Bound: the pipe within 3 times the file plus 0.5 s.
+    {
+        const Level tiny = make_level(4);
+        WadBuilder many;
+        for (int i = 0; i < 40000; ++i) {
+            char name[9];
+            std::snprintf(name, sizeof name, "L%07d", i);
+            many.level(name, tiny);
+        }
+        const fs::path wad = work / "many.wad";
+        write_bytes(wad, many.build());
+        const auto timed = [&](const std::string& command) {
+            std::vector<double> times;
+            for (int i = 0; i < runs; ++i) {
+                times.push_back(run_child({"/bin/sh", "-c", command}, "/dev/null").seconds);
+            }
+            return median(times) * 1e3;
+        };
+        const std::string draw = "'" + quon + "' /W ";
+        const double file_ms = timed(draw + "'" + wad.string() + "' /ALL /S3");
+        const double pipe_ms = timed("cat '" + wad.string() + "' | " + draw + "- /ALL /S3");
+        std::printf("\n40,000 small levels, /ALL /S3          ms  limit ms\n");
+        std::printf("%-33s %8.2f\n", "from the file", file_ms);
+        std::printf("%-33s %8.2f %9.2f\n", "from a pipe", pipe_ms, 3 * file_ms + 500);
+        const fs::path pk3 = work / "many.pk3";
+        if (run_child(
+                {"/bin/sh", "-c", "cd '" + work.string() + "' && zip -q -0 many.pk3 many.wad"},
+                "/dev/null")
+                .status == 0) {
+            std::printf("%-33s %8.2f\n", "at the root of a pk3",
+                        timed(draw + "'" + pk3.string() + "' /ALL /S3"));
+        }
+    }
+
     // The atlas of a real megawad against the shell loop that draws its levels one by one.
     const fs::path megawad = "/usr/share/games/doom/freedoom2.wad";
     if (fs::exists(megawad)) {

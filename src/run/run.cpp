@@ -1,8 +1,11 @@
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <new>
+#include <string_view>
+#include <unordered_map>
 
 #include "../level/map_level.h"
 #include "../level/name_sources.h"
@@ -326,14 +329,23 @@ int run_archive_atlas(Archive& archive, const std::vector<LevelPlace>& places,
     left_out.insert(left_out.end(), survey.unread.begin(), survey.unread.end());
     const std::vector<ArchiveLevel>& levels = survey.levels;
     std::vector<ArchiveLevel> drawn;
-    for (std::size_t i = 0; i < levels.size(); ++i) {
-        const bool given_later =
-            std::any_of(levels.begin() + static_cast<std::ptrdiff_t>(i) + 1, levels.end(),
-                        [&](const ArchiveLevel& later) {
-                            return later.name == levels[i].name && later.place != levels[i].place;
-                        });
-        if (!given_later) {
-            drawn.push_back(levels[i]);
+    {
+        // From the last level back: each name's place among the later levels, none where
+        // later levels give it from several places.
+        constexpr std::size_t several = SIZE_MAX;
+        std::unordered_map<std::string_view, std::size_t> later_places;
+        std::vector<bool> given_later(levels.size(), false);
+        for (std::size_t i = levels.size(); i-- > 0;) {
+            const auto [at, first] = later_places.try_emplace(levels[i].name, levels[i].place);
+            if (!first) {
+                given_later[i] = at->second != levels[i].place;
+                at->second = given_later[i] ? several : at->second;
+            }
+        }
+        for (std::size_t i = 0; i < levels.size(); ++i) {
+            if (!given_later[i]) {
+                drawn.push_back(levels[i]);
+            }
         }
     }
     if (drawn.empty() && left_out.empty()) {
