@@ -139,6 +139,7 @@ int write_atlas(const std::vector<std::string>& names, const std::vector<std::st
 struct WadReading {
     GameClues clues;
     LevelNames names;
+    NameTextBudget name_budget;
 };
 
 /// Plans the reads of the levels at the markers and of what tells of them, and reads the
@@ -157,7 +158,7 @@ WadReading start_reading(WadDirectory& wad, std::span<const std::int32_t> marker
     WadReading reading;
     reading.clues = options.game ? GameClues{options.game, {}} : GameClues{{}, wad_game(wad)};
     if (options.paper) {
-        add_wad_names(wad, reading.names);
+        add_wad_names(wad, reading.names, reading.name_budget);
     }
     return reading;
 }
@@ -217,19 +218,29 @@ struct ArchiveSurvey {
     std::vector<ArchiveLevel> levels;
     std::vector<std::string> unread;
     LevelNames names;
+    /// What is left for the names of the document, the maps' own included.
+    NameTextBudget name_budget;
 };
 
-/// The titles the archive's root entries give, as one resource file.
-void add_root_names(Archive& archive, LevelNames& names) {
-    std::vector<NameSource> sources;
-    for (auto& [name, text] : archive.root_texts(
-             [](std::string_view name) { return name_source_kind(name).has_value(); },
-             name_source_limit)) {
-        sources.push_back(NameSource{*name_source_kind(name), std::move(text), name});
+/// The titles the archive's root entries give, as one resource file, each entry read when
+/// its turn comes.
+void add_root_names(Archive& archive, LevelNames& names, NameTextBudget& budget) {
+    NameFile file;
+    const std::vector<std::size_t> entries = archive.root_entries(
+        [](std::string_view name) { return name_source_kind(name).has_value(); });
+    for (const std::size_t entry : entries) {
+        const ArchiveEntry& found = archive.entries()[entry];
+        file.sources.push_back({*name_source_kind(found.name), found.name, found.size});
     }
-    names.add_file(sources, [&archive](std::string_view path) {
+    file.read = [&](std::size_t i) { return archive.text_at(entries[i], name_source_limit); };
+    file.include_size = [&archive](std::string_view path) -> std::optional<std::int64_t> {
+        const std::optional<std::size_t> entry = archive.find_entry(path);
+        return entry ? std::optional(archive.entries()[*entry].size) : std::nullopt;
+    };
+    file.include = [&archive](std::string_view path) {
         return archive.entry_text(path, name_source_limit);
-    });
+    };
+    names.add_file(file, budget);
 }
 
 Result<ArchiveSurvey> survey_archive(Archive& archive, const std::vector<LevelPlace>& places,
@@ -237,7 +248,7 @@ Result<ArchiveSurvey> survey_archive(Archive& archive, const std::vector<LevelPl
     ArchiveSurvey survey;
     survey.root_wads.resize(places.size());
     if (options.paper) {
-        add_root_names(archive, survey.names);
+        add_root_names(archive, survey.names, survey.name_budget);
     }
     for (std::size_t p = 0; p < places.size(); ++p) {
         if (!places[p].root_wad) {
@@ -261,7 +272,7 @@ Result<ArchiveSurvey> survey_archive(Archive& archive, const std::vector<LevelPl
             options.paper ? name_source_reads(wad.wad) : std::vector<PlannedRead>();
         plan_level_reads(wad.wad, markers, names);
         if (options.paper) {
-            add_wad_names(wad.wad, survey.names);
+            add_wad_names(wad.wad, survey.names, survey.name_budget);
         }
         archive.settle(wad);
         for (const std::int32_t marker : markers) {
@@ -276,7 +287,7 @@ Result<ArchiveSurvey> survey_archive(Archive& archive, const std::vector<LevelPl
 /// is called, read under the map's name; on a named paper with the title the map's WAD and
 /// then the archive give it.
 Result<MapLevel> read_map(Archive& archive, const LevelPlace& map, const GameClues& clues,
-                          const ArchiveSurvey& survey, const MapOptions& options) {
+                          ArchiveSurvey& survey, const MapOptions& options) {
     auto opened = archive.open_wad(map.entry, false);
     if (!opened.ok()) {
         return opened.failure();
@@ -291,12 +302,12 @@ Result<MapLevel> read_map(Archive& archive, const LevelPlace& map, const GameClu
     plan_level_reads(wad.wad, std::span(markers.data(), 1), names);
     LevelNames own;
     if (options.paper) {
-        add_wad_names(wad.wad, own);
-        own.add_later(survey.names);
+        add_wad_names(wad.wad, own, survey.name_budget);
     }
     auto level = read_entry_level(archive, wad, markers.front(), map.name, clues, options.colour);
     if (level.ok()) {
-        level.value().title = own.title(map.name).value_or("");
+        // The archive's names as read after the map's own: they win over the map's.
+        level.value().title = own.title(map.name, survey.names).value_or("");
     }
     return level;
 }
