@@ -634,9 +634,14 @@ Archive::root_texts(const std::function<bool(std::string_view name)>& wanted, st
 }
 
 std::optional<std::size_t> Archive::find_entry(std::string_view path) const {
-    const std::string wanted = to_upper_ascii(path);
+    // Compared in place, so that an include of a name no entry has costs no allocation an
+    // entry.
+    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
     for (std::size_t i = 0; i < entries_.size(); ++i) {
-        if (!entries_[i].name.empty() && to_upper_ascii(entries_[i].name) == wanted) {
+        const std::string& name = entries_[i].name;
+        if (!name.empty() && name.size() == path.size() &&
+            std::equal(name.begin(), name.end(), path.begin(),
+                       [&](char a, char b) { return upper(a) == upper(b); })) {
             return i;
         }
     }
