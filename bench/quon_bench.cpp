@@ -634,7 +634,10 @@ int main(int argc, char** argv) {
     // Many small levels read forward from a pipe against the same WAD from its file, and at
     // the root of a pk3. Bound: the pipe within 3 times the file plus 0.5 s.
     {
-        const Level tiny = make_level(4);
+        // A square room with a monster, its BLOCKMAP one cell.
+        const Level tiny = level_from({{0, 0}, {0, 64}, {64, 64}, {64, 0}},
+                                      {{0, 1, 1, 0}, {1, 2, 1, 0}, {2, 3, 1, 0}, {3, 0, 1, 0}},
+                                      {{0}}, {{}}, {{32, 32, 0, 3004, 7}}, {0, 0, 1, 1});
         WadBuilder many;
         for (int i = 0; i < 40000; ++i) {
             char name[9];
@@ -646,7 +649,8 @@ int main(int argc, char** argv) {
         const auto timed = [&](const std::string& command) {
             std::vector<double> times;
             for (int i = 0; i < runs; ++i) {
-                times.push_back(run_child({"/bin/sh", "-c", command}, "/dev/null").seconds);
+                const Run run = run_child({"/bin/sh", "-c", command}, "/dev/null");
+                times.push_back(run.status == 0 ? run.seconds : -1);
             }
             return median(times) * 1e3;
         };
