@@ -4,8 +4,6 @@
 #include <filesystem>
 #include <functional>
 #include <new>
-#include <string_view>
-#include <unordered_map>
 
 #include "../level/map_level.h"
 #include "../level/name_sources.h"
@@ -341,17 +339,28 @@ int run_archive_atlas(Archive& archive, const std::vector<LevelPlace>& places,
     const std::vector<ArchiveLevel>& levels = survey.levels;
     std::vector<ArchiveLevel> drawn;
     {
-        // From the last level back: each name's place among the later levels, none where
-        // later levels give it from several places.
+        // The levels by name, each name's in their order: from its last level back, the
+        // place of the later levels of the name, none where they come from several places.
+        // A sort, whose cost no choice of names can raise.
+        std::vector<std::size_t> by_name(levels.size());
+        for (std::size_t i = 0; i < levels.size(); ++i) {
+            by_name[i] = i;
+        }
+        std::stable_sort(by_name.begin(), by_name.end(), [&](std::size_t a, std::size_t b) {
+            return levels[a].name < levels[b].name;
+        });
         constexpr std::size_t several = SIZE_MAX;
-        std::unordered_map<std::string_view, std::size_t> later_places;
         std::vector<bool> given_later(levels.size(), false);
-        for (std::size_t i = levels.size(); i-- > 0;) {
-            const auto [at, first] = later_places.try_emplace(levels[i].name, levels[i].place);
-            if (!first) {
-                given_later[i] = at->second != levels[i].place;
-                at->second = given_later[i] ? several : at->second;
+        std::size_t later_place = several;
+        for (std::size_t k = by_name.size(); k-- > 0;) {
+            const ArchiveLevel& level = levels[by_name[k]];
+            const bool first = k + 1 == by_name.size() || levels[by_name[k + 1]].name != level.name;
+            if (first) {
+                later_place = level.place;
+                continue;
             }
+            given_later[by_name[k]] = later_place != level.place;
+            later_place = given_later[by_name[k]] ? several : later_place;
         }
         for (std::size_t i = 0; i < levels.size(); ++i) {
             if (!given_later[i]) {
