@@ -41,10 +41,21 @@ struct Definition {
     bool operator==(const Definition&) const = default;
 };
 
+// Bounds on what the names keep, far above what any set of levels names, so that texts
+// made of definitions cost memory in proportion to those bounds, not to the texts.
+/// Definitions read from one resource file; later ones are passed over.
+constexpr std::size_t definition_limit = std::size_t{1} << 17;
+/// Levels named by one kind of source; definitions of further levels are passed over.
+constexpr std::size_t level_limit = 8192;
+/// Keys looked up after a level's latest title given outright; the earliest goes first.
+constexpr std::size_t lookup_limit = 16;
+/// Keys looked up in all, whose strings are kept.
+constexpr std::size_t looked_up_limit = 65536;
+
 /// Adds the definition, unless it repeats the one before it (which then decides alike), so
-/// that a text of one definition over and over keeps one.
+/// that a text of one definition over and over keeps one, or the file's are many.
 void add_definition(std::vector<Definition>& out, Definition definition) {
-    if (out.empty() || !(out.back() == definition)) {
+    if (out.size() < definition_limit && (out.empty() || !(out.back() == definition))) {
         out.push_back(std::move(definition));
     }
 }
@@ -925,7 +936,7 @@ void LevelNames::add_file(const NameFile& file, NameTextBudget& budget) {
     }
     includes.texts.clear();
     for (const Definition& definition : definitions) {
-        if (definition.lookup) {
+        if (definition.lookup && looked_up_.size() < looked_up_limit) {
             looked_up_.insert(definition.text);
         }
     }
@@ -1009,13 +1020,24 @@ void LevelNames::add_later(const LevelNames& later) {
 }
 
 void LevelNames::add_candidate(std::size_t rank, const std::string& level, Candidate candidate) {
-    std::vector<Candidate>& list = candidates_[rank][level];
+    auto& by_level = candidates_[rank];
+    auto found = by_level.find(level);
+    if (found == by_level.end()) {
+        if (by_level.size() >= level_limit) {
+            return;
+        }
+        found = by_level.try_emplace(level).first;
+    }
+    std::vector<Candidate>& list = found->second;
     // A title given outright always names the level, so nothing before it is reached; a
     // lookup of the key just before it adds nothing, a key being looked up once.
     if (!candidate.lookup) {
         list.clear();
     } else if (!list.empty() && list.back().lookup && list.back().text == candidate.text) {
         return;
+    } else if (const std::size_t outright = !list.empty() && !list.front().lookup ? 1 : 0;
+               list.size() - outright >= lookup_limit) {
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(outright));
     }
     list.push_back(std::move(candidate));
 }

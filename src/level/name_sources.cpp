@@ -78,11 +78,15 @@ std::optional<NameSourceKind> name_source_kind(std::string_view name) {
 }
 
 std::vector<PlannedRead> name_source_reads(const WadDirectory& wad) {
+    // No more than a document reads for names, so that a stream holds no more for them.
     std::vector<PlannedRead> reads;
+    std::int64_t planned = 0;
     for (std::int32_t i = 0; i < wad.entry_count; ++i) {
         const DirEntry entry = wad.entry(i);
-        if (lump_source_kind(wad, i) && readable(wad, entry)) {
+        if (lump_source_kind(wad, i) && readable(wad, entry) &&
+            entry.length() <= name_text_limit - planned) {
             reads.push_back(PlannedRead{entry.start(), entry.length(), name_source_owner});
+            planned += entry.length();
         }
     }
     return reads;

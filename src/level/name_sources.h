@@ -20,7 +20,8 @@ inline constexpr std::int32_t name_source_owner = -2;
 /// LANGUAGE.
 std::optional<NameSourceKind> name_source_kind(std::string_view name);
 
-/// The reads of the WAD's lumps that name its levels, to be planned with the levels'.
+/// The reads of the WAD's lumps that name its levels, to be planned with the levels', in
+/// directory order up to name_text_limit bytes in all.
 std::vector<PlannedRead> name_source_reads(const WadDirectory& wad);
 
 /// The WAD's sources of level names, in directory order, and its lumps for their includes
