@@ -20,6 +20,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "crowded_points.h"
 #include "level_formats.h"
 
 namespace fs = std::filesystem;
@@ -596,6 +597,24 @@ int main(int argc, char** argv) {
             std::printf("\n");
         }
     }
+    // Points placed to crowd the table the area loops find their start points in: 65,535
+    // sectors of four sides, every corner where a fixed multiplier would put it in the
+    // table's first slots. Bound: 2 s.
+    {
+        WadBuilder crowded;
+        add_udmf_level(crowded, "MAP01", crowded_textmap(crowded_quads(65535)));
+        write_bytes(work / "crowded.wad", crowded.build());
+        const std::vector<std::string> args = {quon, "/W",    (work / "crowded.wad").string(),
+                                               "/L", "MAP01", "/C"};
+        std::vector<double> times;
+        for (int i = 0; i < runs; ++i) {
+            times.push_back(run_child(args, "/dev/null").seconds);
+        }
+        std::printf("\n%-33s %8s %8s %8s\n", "areas of placed points, /C", "ms", "peak MB",
+                    "limit ms");
+        std::printf("%-33s %8.2f %8.2f %8.0f\n", "262,140 sides, crowded corners",
+                    median(times) * 1e3, peak_memory_kib(args, work) / 1024.0, 2000.0);
+    }
     // Hostile streams: a header that claims a directory just short of the 1 GiB quon reads
     // from a stream, fed by a generator that stops where the directory would begin; and
     // one that claims a directory past the limit.
@@ -661,6 +680,45 @@ int main(int argc, char** argv) {
         const std::int64_t needed = level_bytes(small, static_cast<std::int64_t>(lumps.size()));
         write_wad(work / "atlas.wad", lumps, true);
         compare("atlas of 32 levels, dir. first", work / "atlas.wad", "/ALL /S3", needed);
+    }
+
+    // Many small levels read forward from a pipe against the same WAD from its file, and at
+    // the root of a pk3. Bound: the pipe within 3 times the file plus 0.5 s.
+    {
+        // A square room with a monster, its BLOCKMAP one cell.
+        const Level tiny = level_from({{0, 0}, {0, 64}, {64, 64}, {64, 0}},
+                                      {{0, 1, 1, 0}, {1, 2, 1, 0}, {2, 3, 1, 0}, {3, 0, 1, 0}},
+                                      {{0}}, {{}}, {{32, 32, 0, 3004, 7}}, {0, 0, 1, 1});
+        WadBuilder many;
+        for (int i = 0; i < 40000; ++i) {
+            char name[9];
+            std::snprintf(name, sizeof name, "L%07d", i);
+            many.level(name, tiny);
+        }
+        const fs::path wad = work / "many.wad";
+        write_bytes(wad, many.build());
+        const auto timed = [&](const std::string& command) {
+            std::vector<double> times;
+            for (int i = 0; i < runs; ++i) {
+                const Run run = run_child({"/bin/sh", "-c", command}, "/dev/null");
+                times.push_back(run.status == 0 ? run.seconds : -1);
+            }
+            return median(times) * 1e3;
+        };
+        const std::string draw = "'" + quon + "' /W ";
+        const double file_ms = timed(draw + "'" + wad.string() + "' /ALL /S3");
+        const double pipe_ms = timed("cat '" + wad.string() + "' | " + draw + "- /ALL /S3");
+        std::printf("\n40,000 small levels, /ALL /S3          ms  limit ms\n");
+        std::printf("%-33s %8.2f\n", "from the file", file_ms);
+        std::printf("%-33s %8.2f %9.2f\n", "from a pipe", pipe_ms, 3 * file_ms + 500);
+        const fs::path pk3 = work / "many.pk3";
+        if (run_child(
+                {"/bin/sh", "-c", "cd '" + work.string() + "' && zip -q -0 many.pk3 many.wad"},
+                "/dev/null")
+                .status == 0) {
+            std::printf("%-33s %8.2f\n", "at the root of a pk3",
+                        timed(draw + "'" + pk3.string() + "' /ALL /S3"));
+        }
     }
 
     // The atlas of a real megawad against the shell loop that draws its levels one by one.

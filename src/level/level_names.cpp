@@ -7,13 +7,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <unordered_set>
 
 namespace quon {
 namespace {
 
 /// A text larger than this is passed over, as a source and as an included text.
-constexpr std::size_t text_limit = std::size_t{16} << 20;
+constexpr auto text_limit = static_cast<std::size_t>(name_source_limit);
 /// How deep includes go below the source that starts them.
 constexpr int include_depth_limit = 8;
 /// Bounds on the includes of one resource file, so that texts including each other many times
@@ -36,7 +37,28 @@ struct Definition {
     /// The title, or the upper-cased key to look up.
     std::string text;
     bool lookup = false;
+
+    bool operator==(const Definition&) const = default;
 };
+
+// Bounds on what the names keep, far above what any set of levels names, so that texts
+// made of definitions cost memory in proportion to those bounds, not to the texts.
+/// Definitions read from one resource file; later ones are passed over.
+constexpr std::size_t definition_limit = std::size_t{1} << 17;
+/// Levels named by one kind of source; definitions of further levels are passed over.
+constexpr std::size_t level_limit = 8192;
+/// Keys looked up after a level's latest title given outright; the earliest goes first.
+constexpr std::size_t lookup_limit = 16;
+/// Keys looked up in all, whose strings are kept.
+constexpr std::size_t looked_up_limit = 65536;
+
+/// Adds the definition, unless it repeats the one before it (which then decides alike), so
+/// that a text of one definition over and over keeps one, or the file's are many.
+void add_definition(std::vector<Definition>& out, Definition definition) {
+    if (out.size() < definition_limit && (out.empty() || !(out.back() == definition))) {
+        out.push_back(std::move(definition));
+    }
+}
 
 using Strings = std::unordered_map<std::string, std::string>;
 
@@ -226,15 +248,19 @@ bool is_text(const Lexeme& lexeme) {
 
 /// A string's bytes with \" and \\ taken as the characters they stand for; any other
 /// backslash is kept.
-std::string unescaped(std::string_view raw) {
-    std::string out;
-    out.reserve(raw.size());
+void append_unescaped(std::string_view raw, std::string& out) {
     for (std::size_t i = 0; i < raw.size(); ++i) {
         if (raw[i] == '\\' && i + 1 < raw.size() && (raw[i + 1] == '"' || raw[i + 1] == '\\')) {
             ++i;
         }
         out += raw[i];
     }
+}
+
+std::string unescaped(std::string_view raw) {
+    std::string out;
+    out.reserve(raw.size());
+    append_unescaped(raw, out);
     return out;
 }
 
@@ -449,9 +475,10 @@ void read_umapinfo(std::string_view text, std::vector<Definition>& out) {
         }
         // A blank label shows the name alone, as clear does, rather than ": NAME".
         const std::string shown_label = label ? shown(*label) : label_clear ? "" : level;
-        out.push_back(Definition{rank_umapinfo, level,
-                                 shown_label.empty() ? shown_name : shown_label + ": " + shown_name,
-                                 false});
+        add_definition(
+            out,
+            Definition{rank_umapinfo, level,
+                       shown_label.empty() ? shown_name : shown_label + ": " + shown_name, false});
     }
 }
 
@@ -459,16 +486,20 @@ void read_umapinfo(std::string_view text, std::vector<Definition>& out) {
 // followed by a braced block or by old-syntax property lines; any other definition is passed
 // over; `include` reads another text in its place.
 
-/// What the includes of one resource file have cost so far.
+/// What the includes of one resource file have cost so far, and the texts they read: an
+/// entry included twice is read once.
 struct IncludeBudget {
     std::size_t calls = 0;
     std::size_t bytes = 0;
+    /// By lower-cased path: the text, or nothing where it is none or passed over.
+    std::unordered_map<std::string, std::optional<std::string>> texts;
 };
 
 class MapinfoReader {
   public:
-    MapinfoReader(const NameIncluder& include, IncludeBudget& budget, std::vector<Definition>& out)
-        : include_(include), budget_(budget), out_(out) {}
+    MapinfoReader(const NameFile& file, IncludeBudget& budget, NameTextBudget& read_budget,
+                  std::vector<Definition>& out)
+        : file_(file), budget_(budget), read_budget_(read_budget), out_(out) {}
 
     void read_source(std::string_view text, std::string_view path) {
         reading_.push_back(lower(path));
@@ -477,8 +508,9 @@ class MapinfoReader {
     }
 
   private:
-    const NameIncluder& include_;
+    const NameFile& file_;
     IncludeBudget& budget_;
+    NameTextBudget& read_budget_;
     std::vector<Definition>& out_;
     /// The paths of the texts being read, lower-cased: one is not included inside itself.
     std::vector<std::string> reading_;
@@ -557,18 +589,18 @@ class MapinfoReader {
         }
         if (lookup) {
             if (!value.empty()) {
-                out_.push_back(Definition{rank_mapinfo, level, upper(value), true});
+                add_definition(out_, Definition{rank_mapinfo, level, upper(value), true});
             }
             return;
         }
         const std::string shown_name = shown(value);
         if (!shown_name.empty()) {
-            out_.push_back(Definition{rank_mapinfo, level, level + ": " + shown_name, false});
+            add_definition(out_, Definition{rank_mapinfo, level, level + ": " + shown_name, false});
         }
     }
 
     void include(const std::string& path, int depth) {
-        if (depth >= include_depth_limit || budget_.calls >= include_call_limit || !include_) {
+        if (depth >= include_depth_limit || budget_.calls >= include_call_limit || !file_.include) {
             return;
         }
         std::string key = lower(path);
@@ -576,15 +608,38 @@ class MapinfoReader {
             return;
         }
         ++budget_.calls;
-        const std::optional<std::string> text = include_(path);
-        if (!text || text->size() > text_limit ||
-            text->size() > include_byte_limit - budget_.bytes) {
+        const std::optional<std::string>* text = included(path, key);
+        if (text == nullptr || !*text || (*text)->size() > include_byte_limit - budget_.bytes) {
             return;
         }
-        budget_.bytes += text->size();
+        budget_.bytes += (*text)->size();
         reading_.push_back(std::move(key));
-        read(*text, depth + 1);
+        read(**text, depth + 1);
         reading_.pop_back();
+    }
+
+    /// The text at path, read the first time it is asked for; its size is counted against
+    /// the budgets before it is read. Null where it does not fit what is left of the
+    /// includes' bytes (as it may after all where it is asked for again).
+    const std::optional<std::string>* included(const std::string& path, const std::string& key) {
+        if (const auto found = budget_.texts.find(key); found != budget_.texts.end()) {
+            return &found->second;
+        }
+        std::optional<std::string> text;
+        const std::optional<std::int64_t> size =
+            file_.include_size ? file_.include_size(path) : std::optional<std::int64_t>(-1);
+        if (size && *size >= 0 &&
+            static_cast<std::uint64_t>(*size) > include_byte_limit - budget_.bytes) {
+            return nullptr;
+        }
+        if (size && *size <= name_source_limit && read_budget_.take(*size)) {
+            text = file_.include(path);
+            read_budget_.settle(*size, text ? static_cast<std::int64_t>(text->size()) : 0);
+            if (text && text->size() > text_limit) {
+                text.reset();
+            }
+        }
+        return &budget_.texts.emplace(key, std::move(text)).first->second;
     }
 };
 
@@ -645,7 +700,7 @@ void read_emapinfo(std::string_view text, std::vector<Definition>& out) {
         }
         std::string name = shown(value);
         if (!name.empty()) {
-            out.push_back(Definition{rank_emapinfo, *level, std::move(name), false});
+            add_definition(out, Definition{rank_emapinfo, *level, std::move(name), false});
         }
     }
 }
@@ -653,10 +708,26 @@ void read_emapinfo(std::string_view text, std::vector<Definition>& out) {
 // DEHACKED: the BEX [STRINGS] block's `KEY = value` lines, a value going on over lines that
 // end in a backslash.
 
-void read_dehacked(std::string_view text, Strings& strings) {
+/// Whether a string of that upper-cased key is kept.
+using KeepKey = std::function<bool(const std::string& key)>;
+
+/// The key upper-cased into a buffer used again, so that no key read costs an allocation.
+const std::string& upper_into(std::string_view text, std::string& buffer) {
+    buffer.assign(text);
+    for (char& c : buffer) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return buffer;
+}
+
+void read_dehacked(std::string_view text, Strings& strings, const KeepKey& keep) {
     Lines lines(text);
     std::string_view line;
     bool in_strings = false;
+    std::string key;
+    std::string value;
     while (lines.next(line)) {
         line = trim(line);
         if (line.empty() || line[0] == '#') {
@@ -674,8 +745,8 @@ void read_dehacked(std::string_view text, Strings& strings) {
         if (!in_strings || equals == std::string_view::npos) {
             continue;
         }
-        std::string key = upper(trim(line.substr(0, equals)));
-        std::string value(trim(line.substr(equals + 1)));
+        upper_into(trim(line.substr(0, equals)), key);
+        value.assign(trim(line.substr(equals + 1)));
         std::string_view more;
         while (!value.empty() && value.back() == '\\') {
             value.pop_back();
@@ -684,8 +755,8 @@ void read_dehacked(std::string_view text, Strings& strings) {
             }
             value += trim(more);
         }
-        if (!key.empty() && !all_blank(value)) {
-            strings.insert_or_assign(std::move(key), std::move(value));
+        if (!key.empty() && !all_blank(value) && keep(key)) {
+            strings.insert_or_assign(key, value);
         }
     }
 }
@@ -693,10 +764,13 @@ void read_dehacked(std::string_view text, Strings& strings) {
 // LANGUAGE: [language ...] sections of `KEY = "text" "more";`, only the English ones and
 // [default] read.
 
-void read_language(std::string_view text, Strings& english, Strings& fallback) {
+void read_language(std::string_view text, Strings& english, Strings& fallback,
+                   const KeepKey& keep) {
     Lexer lexer(text, Syntax::language);
     bool in_english = false;
     bool in_default = false;
+    std::string key;
+    std::string value;
     for (;;) {
         const Lexeme token = lexer.next();
         if (token.kind == Token::open_bracket) {
@@ -715,26 +789,28 @@ void read_language(std::string_view text, Strings& english, Strings& fallback) {
         if (token.kind != Token::word || lexer.next().kind != Token::equals) {
             return;
         }
-        std::string value;
         Lexeme part = lexer.next();
         if (part.kind != Token::string) {
             return;
         }
+        const bool kept = (in_english || in_default) && keep(upper_into(token.text, key));
+        value.clear();
         for (; part.kind == Token::string; part = lexer.next()) {
-            value += unescaped(part.text);
+            if (kept) {
+                append_unescaped(part.text, value);
+            }
         }
         if (part.kind != Token::semicolon) {
             return;
         }
-        if ((!in_english && !in_default) || all_blank(value)) {
+        if (!kept || all_blank(value)) {
             continue;
         }
-        std::string key = upper(token.text);
         if (in_english) {
             english.insert_or_assign(key, value);
         }
         if (in_default) {
-            fallback.insert_or_assign(std::move(key), std::move(value));
+            fallback.insert_or_assign(key, value);
         }
     }
 }
@@ -748,7 +824,7 @@ void add_known_keys(const Find& find, const Title& title, Rank rank, std::vector
         const std::string* text = find(key);
         std::optional<std::string> made = text ? title(*text, level) : std::nullopt;
         if (made) {
-            out.push_back(Definition{rank, level, std::move(*made), false});
+            add_definition(out, Definition{rank, level, std::move(*made), false});
         }
         return made.has_value();
     };
@@ -773,42 +849,129 @@ const std::string* find_in(const Strings& strings, const std::string& key) {
     return found == strings.end() ? nullptr : &found->second;
 }
 
+/// Whether the upper-cased key is one add_known_keys asks for.
+bool known_key(const std::string& key) {
+    static const std::unordered_set<std::string> keys = [] {
+        std::unordered_set<std::string> all;
+        const auto found = [&all](const std::string& key) {
+            all.insert(key);
+            return static_cast<const std::string*>(nullptr);
+        };
+        std::vector<Definition> none;
+        add_known_keys(
+            found,
+            [](const std::string&, const std::string&) -> std::optional<std::string> {
+                return std::nullopt;
+            },
+            rank_dehacked, none);
+        return all;
+    }();
+    return keys.contains(key);
+}
+
+/// Whether the source is one of strings rather than of map definitions.
+bool holds_strings(NameSourceKind kind) {
+    return kind == NameSourceKind::dehacked || kind == NameSourceKind::language;
+}
+
+/// The title cut after title_limit characters of UTF-8 (a byte that is no continuation
+/// byte starts one), "..." added.
+std::string cut_title(std::string title) {
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < title.size(); ++i) {
+        if ((static_cast<unsigned char>(title[i]) & 0xC0) != 0x80 && characters++ == title_limit) {
+            title.resize(i);
+            title += "...";
+            break;
+        }
+    }
+    return title;
+}
+
 } // namespace
 
 void LevelNames::add_file(const std::vector<NameSource>& sources, const NameIncluder& include) {
+    NameFile file;
+    for (const NameSource& source : sources) {
+        file.sources.push_back(
+            {source.kind, source.path, static_cast<std::int64_t>(source.text.size())});
+    }
+    file.read = [&sources](std::size_t i) { return std::optional(sources[i].text); };
+    if (include) {
+        file.include_size = [](std::string_view) { return std::optional<std::int64_t>(-1); };
+        file.include = include;
+    }
+    NameTextBudget budget;
+    add_file(file, budget);
+}
+
+void LevelNames::add_file(const NameFile& file, NameTextBudget& budget) {
+    const std::vector<NameSourceEntry>& sources = file.sources;
     const bool has_zmapinfo = std::any_of(sources.begin(), sources.end(), [](const auto& source) {
         return source.kind == NameSourceKind::zmapinfo;
     });
+    // One text at a time, each counted against the budget before it is read.
+    const auto read = [&](std::size_t i) -> std::optional<std::string> {
+        const std::int64_t size = sources[i].size;
+        if (size > name_source_limit || !budget.take(size)) {
+            return std::nullopt;
+        }
+        std::optional<std::string> text = file.read(i);
+        budget.settle(size, text ? static_cast<std::int64_t>(text->size()) : 0);
+        if (text && text->size() > text_limit) {
+            text.reset();
+        }
+        return text;
+    };
     std::vector<Definition> definitions;
+    IncludeBudget includes;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        const NameSourceKind kind = sources[i].kind;
+        if (holds_strings(kind) || (kind == NameSourceKind::mapinfo && has_zmapinfo)) {
+            continue;
+        }
+        const std::optional<std::string> text = read(i);
+        if (!text) {
+            continue;
+        }
+        switch (kind) {
+        case NameSourceKind::umapinfo:
+            read_umapinfo(*text, definitions);
+            break;
+        case NameSourceKind::emapinfo:
+            read_emapinfo(*text, definitions);
+            break;
+        default:
+            MapinfoReader(file, includes, budget, definitions).read_source(*text, sources[i].path);
+            break;
+        }
+    }
+    includes.texts.clear();
+    for (const Definition& definition : definitions) {
+        if (definition.lookup && looked_up_.size() < looked_up_limit) {
+            looked_up_.insert(definition.text);
+        }
+    }
+
+    // The strings, of the keys that can name a level only.
     Strings dehacked;
     Strings english;
     Strings fallback;
-    IncludeBudget budget;
-    for (const NameSource& source : sources) {
-        if (source.text.size() > text_limit) {
+    const KeepKey keep = [this](const std::string& key) {
+        return known_key(key) || looked_up_.contains(key);
+    };
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        if (!holds_strings(sources[i].kind)) {
             continue;
         }
-        switch (source.kind) {
-        case NameSourceKind::umapinfo:
-            read_umapinfo(source.text, definitions);
-            break;
-        case NameSourceKind::mapinfo:
-            if (has_zmapinfo) {
-                break;
-            }
-            [[fallthrough]];
-        case NameSourceKind::zmapinfo:
-            MapinfoReader(include, budget, definitions).read_source(source.text, source.path);
-            break;
-        case NameSourceKind::emapinfo:
-            read_emapinfo(source.text, definitions);
-            break;
-        case NameSourceKind::dehacked:
-            read_dehacked(source.text, dehacked);
-            break;
-        case NameSourceKind::language:
-            read_language(source.text, english, fallback);
-            break;
+        const std::optional<std::string> text = read(i);
+        if (!text) {
+            continue;
+        }
+        if (sources[i].kind == NameSourceKind::dehacked) {
+            read_dehacked(*text, dehacked, keep);
+        } else {
+            read_language(*text, english, fallback, keep);
         }
     }
 
@@ -865,52 +1028,93 @@ void LevelNames::add_later(const LevelNames& later) {
     for (const auto& [key, text] : later.default_strings_) {
         default_strings_.insert_or_assign(key, text);
     }
+    looked_up_.insert(later.looked_up_.begin(), later.looked_up_.end());
 }
 
 void LevelNames::add_candidate(std::size_t rank, const std::string& level, Candidate candidate) {
-    std::vector<Candidate>& list = candidates_[rank][level];
-    // A title given outright always names the level, so nothing before it is reached.
+    auto& by_level = candidates_[rank];
+    auto found = by_level.find(level);
+    if (found == by_level.end()) {
+        if (by_level.size() >= level_limit) {
+            return;
+        }
+        found = by_level.try_emplace(level).first;
+    }
+    std::vector<Candidate>& list = found->second;
+    // A title given outright always names the level, so nothing before it is reached; a
+    // lookup of the key just before it adds nothing, a key being looked up once.
     if (!candidate.lookup) {
         list.clear();
+    } else if (!list.empty() && list.back().lookup && list.back().text == candidate.text) {
+        return;
+    } else if (const std::size_t outright = !list.empty() && !list.front().lookup ? 1 : 0;
+               list.size() - outright >= lookup_limit) {
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(outright));
     }
     list.push_back(std::move(candidate));
 }
 
-std::optional<std::string> LevelNames::resolve(const std::string& key,
-                                               std::string_view level) const {
-    const std::string* text = find_in(dehacked_strings_, key);
-    if (!text) {
-        text = find_in(english_strings_, key);
+const std::string* LevelNames::find_string(const std::string& key, const LevelNames* later) const {
+    // DEHACKED's strings before LANGUAGE's English before its [default], in each the later
+    // set's first.
+    for (const auto table : {&LevelNames::dehacked_strings_, &LevelNames::english_strings_,
+                             &LevelNames::default_strings_}) {
+        if (later != nullptr) {
+            if (const std::string* text = find_in(later->*table, key)) {
+                return text;
+            }
+        }
+        if (const std::string* text = find_in(this->*table, key)) {
+            return text;
+        }
     }
-    if (!text) {
-        text = find_in(default_strings_, key);
-    }
-    return text ? looked_up_title(*text, level) : std::nullopt;
+    return nullptr;
 }
 
-std::optional<std::string> LevelNames::title(std::string_view level) const {
-    const std::string name = upper(level);
-    for (const auto& by_level : candidates_) {
-        const auto found = by_level.find(name);
-        if (found == by_level.end()) {
-            continue;
+std::optional<std::string> LevelNames::full_title(const std::string& level,
+                                                  const LevelNames* later) const {
+    for (std::size_t rank = 0; rank < rank_count; ++rank) {
+        // The later set's definitions come after this set's: the latest first.
+        std::vector<const std::vector<Candidate>*> lists;
+        for (const LevelNames* names : {later, this}) {
+            if (names == nullptr) {
+                continue;
+            }
+            const auto found = names->candidates_[rank].find(level);
+            if (found != names->candidates_[rank].end()) {
+                lists.push_back(&found->second);
+            }
         }
         // A key is looked up once: a later definition by the same key names what it does.
         std::unordered_set<std::string_view> tried;
-        for (auto candidate = found->second.rbegin(); candidate != found->second.rend();
-             ++candidate) {
-            if (!candidate->lookup) {
-                return candidate->text;
-            }
-            if (!tried.insert(candidate->text).second) {
-                continue;
-            }
-            if (auto resolved = resolve(candidate->text, name)) {
-                return resolved;
+        for (const std::vector<Candidate>* list : lists) {
+            for (auto candidate = list->rbegin(); candidate != list->rend(); ++candidate) {
+                if (!candidate->lookup) {
+                    return candidate->text;
+                }
+                if (!tried.insert(candidate->text).second) {
+                    continue;
+                }
+                if (const std::string* text = find_string(candidate->text, later)) {
+                    if (auto resolved = looked_up_title(*text, level)) {
+                        return resolved;
+                    }
+                }
             }
         }
     }
     return std::nullopt;
+}
+
+std::optional<std::string> LevelNames::title(std::string_view level) const {
+    auto found = full_title(upper(level), nullptr);
+    return found ? std::optional(cut_title(std::move(*found))) : std::nullopt;
+}
+
+std::optional<std::string> LevelNames::title(std::string_view level,
+                                             const LevelNames& later) const {
+    auto found = full_title(upper(level), &later);
+    return found ? std::optional(cut_title(std::move(*found))) : std::nullopt;
 }
 
 } // namespace quon

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace quon {
 namespace {
@@ -76,47 +78,75 @@ std::optional<NameSourceKind> name_source_kind(std::string_view name) {
 }
 
 std::vector<PlannedRead> name_source_reads(const WadDirectory& wad) {
+    // No more than a document reads for names, so that a stream holds no more for them.
     std::vector<PlannedRead> reads;
+    std::int64_t planned = 0;
     for (std::int32_t i = 0; i < wad.entry_count; ++i) {
         const DirEntry entry = wad.entry(i);
-        if (lump_source_kind(wad, i) && readable(wad, entry)) {
+        if (lump_source_kind(wad, i) && readable(wad, entry) &&
+            entry.length() <= name_text_limit - planned) {
             reads.push_back(PlannedRead{entry.start(), entry.length(), name_source_owner});
+            planned += entry.length();
         }
     }
     return reads;
 }
 
-void add_wad_names(WadDirectory& wad, LevelNames& names) {
-    auto sources = std::make_shared<std::vector<NameSource>>();
+void add_wad_names(WadDirectory& wad, LevelNames& names, NameTextBudget& budget) {
+    NameFile file;
+    std::vector<std::int32_t> lumps;
     for (std::int32_t i = 0; i < wad.entry_count; ++i) {
-        const auto kind = lump_source_kind(wad, i);
-        if (!kind) {
-            continue;
-        }
-        const DirEntry entry = wad.entry(i);
-        if (auto text = read_text(wad, entry)) {
-            sources->push_back(NameSource{*kind, std::move(*text), entry.name()});
+        if (const auto kind = lump_source_kind(wad, i)) {
+            const DirEntry entry = wad.entry(i);
+            file.sources.push_back({*kind, entry.name(), entry.length()});
+            lumps.push_back(i);
         }
     }
-    wad.handle->release(name_source_owner);
-    // An include names a lump: from a file any lump is read, from a stream only the sources
-    // already read are there.
+    // From a stream a source's bytes are there until read once: the texts read are kept for
+    // the includes, which reach only the sources (all of them within the budget).
     const bool seekable = wad.handle->size() >= 0;
-    const NameIncluder include = [&wad, sources,
-                                  seekable](std::string_view path) -> std::optional<std::string> {
+    std::vector<std::optional<std::string>> kept(seekable ? 0 : lumps.size());
+    std::vector<bool> fetched(kept.size(), false);
+    file.read = [&](std::size_t i) -> std::optional<std::string> {
+        if (seekable) {
+            return read_text(wad, wad.entry(lumps[i]));
+        }
+        if (!fetched[i]) {
+            fetched[i] = true;
+            kept[i] = read_text(wad, wad.entry(lumps[i]));
+        }
+        return kept[i];
+    };
+    // An include names a lump: the first source of that name, else (from a file) any lump.
+    const auto lump_of = [&](std::string_view path) -> std::optional<std::size_t> {
         const std::string wanted = to_upper_ascii(path);
-        for (const NameSource& source : *sources) {
-            if (source.path == wanted) {
-                return source.text;
+        for (std::size_t i = 0; i < file.sources.size(); ++i) {
+            if (file.sources[i].path == wanted) {
+                return i;
             }
         }
-        if (!seekable || wanted.size() > 8) {
-            return std::nullopt;
+        return std::nullopt;
+    };
+    const auto other_lump = [&](std::string_view path) -> std::int32_t {
+        const std::string wanted = to_upper_ascii(path);
+        return !seekable || wanted.size() > 8 ? -1 : find_lump(wad, wanted, 0);
+    };
+    file.include_size = [&](std::string_view path) -> std::optional<std::int64_t> {
+        if (const auto source = lump_of(path)) {
+            return file.sources[*source].size;
         }
-        const std::int32_t index = find_lump(wad, wanted, 0);
+        const std::int32_t index = other_lump(path);
+        return index < 0 ? std::nullopt : std::optional(wad.entry(index).length());
+    };
+    file.include = [&](std::string_view path) -> std::optional<std::string> {
+        if (const auto source = lump_of(path)) {
+            return file.read(*source);
+        }
+        const std::int32_t index = other_lump(path);
         return index < 0 ? std::nullopt : read_text(wad, wad.entry(index));
     };
-    names.add_file(*sources, include);
+    names.add_file(file, budget);
+    wad.handle->release(name_source_owner);
 }
 
 } // namespace quon

@@ -47,6 +47,9 @@ constexpr std::uint32_t none = 0xFFFFFFFF;
 /// edge's index with head_of set below at_junction.
 constexpr std::size_t most_edges = 0x7FFFFFFE;
 
+/// A search of the start points' table that went past its pass's budget.
+constexpr std::uint32_t too_far = 0xFFFFFFFD;
+
 // While links are made, an edge's entry in next is the edge that follows it, none, or:
 /// The edge arrives at a junction, and the chain it ends has no known start.
 constexpr std::uint32_t at_junction = 0xFFFFFFFE;
@@ -113,15 +116,80 @@ struct StartPoints {
         return position_of(side.x1, side.y1) == position && side.sector == sector;
     }
 
-    /// The first edge found leaving the point, or none.
-    std::uint32_t find(std::int32_t sector, std::uint64_t position) const {
+    /// The first edge found leaving the point, or none; too_far once the pass has used up
+    /// the slots it may look at past the first of each search.
+    std::uint32_t find(std::int32_t sector, std::uint64_t position, std::size_t& probes) const {
         for (std::size_t slot = slot_of(sector, position);; slot = after(slot)) {
             const std::uint32_t first = slots[slot] - 1;
             if (first == none || leaves(sides[first], sector, position)) {
                 return first;
             }
+            if (--probes == 0) {
+                return too_far;
+            }
         }
     }
+};
+
+/// The slots a pass over n edges may look at past the first of each search before the
+/// table is given up for SortedStartPoints: many times what points of any level take, yet
+/// few enough that points placed to share a run of slots cost no more than a sort.
+std::size_t probe_budget(std::size_t n) {
+    return 16 * n + 4096;
+}
+
+/// The points edges leave, as the edges that bound an area sorted by sector, start point
+/// and index: what the table gives, in n log n whatever the points, for levels whose points
+/// crowd the table.
+class SortedStartPoints {
+  public:
+    /// Flags every edge as enter_start_points does. Writes every entry of flags.
+    SortedStartPoints(std::span<const AreaSide> sides, std::int32_t sector_count,
+                      std::uint8_t* flags)
+        : sides_(sides.data()) {
+        const auto known = static_cast<std::uint32_t>(std::max(sector_count, 0));
+        for (std::size_t i = 0; i < sides.size(); ++i) {
+            const AreaSide& side = sides[i];
+            flags[i] = 0;
+            if (static_cast<std::uint32_t>(side.sector) < known &&
+                position_of(side.x1, side.y1) != position_of(side.x2, side.y2)) {
+                flags[i] = bounds;
+                order_.push_back(static_cast<std::uint32_t>(i));
+            }
+        }
+        std::sort(order_.begin(), order_.end(), [this](std::uint32_t a, std::uint32_t b) {
+            const Key u = key(a);
+            const Key v = key(b);
+            return u != v ? u < v : a < b;
+        });
+        for (std::size_t run = 0; run < order_.size();) {
+            std::size_t run_end = run + 1;
+            while (run_end < order_.size() && key(order_[run_end]) == key(order_[run])) {
+                ++run_end;
+            }
+            flags[order_[run]] |= run_end - run > 1 ? first_leaving | more_leaving : first_leaving;
+            run = run_end;
+        }
+    }
+
+    /// The first edge found leaving the point, or none; probes is not needed.
+    std::uint32_t find(std::int32_t sector, std::uint64_t position, std::size_t&) const {
+        const Key wanted{sector, position};
+        const auto at =
+            std::lower_bound(order_.begin(), order_.end(), wanted,
+                             [this](std::uint32_t e, const Key& k) { return key(e) < k; });
+        return at != order_.end() && key(*at) == wanted ? *at : none;
+    }
+
+  private:
+    using Key = std::pair<std::int32_t, std::uint64_t>;
+
+    Key key(std::uint32_t edge) const {
+        return {sides_[edge].sector, position_of(sides_[edge].x1, sides_[edge].y1)};
+    }
+
+    const AreaSide* sides_;
+    std::vector<std::uint32_t> order_;
 };
 
 /// Frees what std::calloc gave.
@@ -233,16 +301,19 @@ struct WaysOn {
     std::size_t found = 0;
     /// Whether more than two edges meet at some point where edges both arrive and leave.
     bool junctions = false;
+    /// Whether the pass used up its probes, so that what it found is to be thrown away.
+    bool crowded = false;
 };
 
 /// Flags every edge, entering the start point of each that bounds an area in the table.
-/// Writes every entry of flags.
-QUON_AREAS_OUT_OF_LINE void enter_start_points(std::span<const AreaSide> sides,
+/// Writes every entry of flags, unless it uses up its probes: then it returns false.
+QUON_AREAS_OUT_OF_LINE bool enter_start_points(std::span<const AreaSide> sides,
                                                std::int32_t sector_count, StartPoints points,
                                                std::uint8_t* flags) {
     const std::size_t count = sides.size();
     const AreaSide* side_data = sides.data();
     const auto known = static_cast<std::uint32_t>(std::max(sector_count, 0));
+    std::size_t probes = probe_budget(count);
     for (std::size_t i = 0; i < count; ++i) {
         const AreaSide& side = side_data[i];
         const std::uint64_t position = position_of(side.x1, side.y1);
@@ -263,17 +334,24 @@ QUON_AREAS_OUT_OF_LINE void enter_start_points(std::span<const AreaSide> sides,
                 flags[first] |= more_leaving;
                 break;
             }
+            if (--probes == 0) {
+                return false;
+            }
         }
         flags[i] = flag;
     }
+    return true;
 }
 
 /// Sets each edge's entry in next to the first edge found leaving where it arrives, or
-/// none, counting the arrivals there. Writes every entry of next.
-QUON_AREAS_OUT_OF_LINE WaysOn find_ways_on(std::span<const AreaSide> sides, StartPoints points,
+/// none, counting the arrivals there. Writes every entry of next, unless it uses up its
+/// probes.
+template <class Points>
+QUON_AREAS_OUT_OF_LINE WaysOn find_ways_on(std::span<const AreaSide> sides, const Points& points,
                                            std::uint32_t* next, std::uint8_t* flags) {
     const std::size_t count = sides.size();
     const AreaSide* side_data = sides.data();
+    std::size_t probes = probe_budget(count);
     WaysOn ways;
     for (std::size_t e = 0; e < count; ++e) {
         next[e] = none;
@@ -281,7 +359,11 @@ QUON_AREAS_OUT_OF_LINE WaysOn find_ways_on(std::span<const AreaSide> sides, Star
             continue;
         }
         const AreaSide& side = side_data[e];
-        const std::uint32_t first = points.find(side.sector, position_of(side.x2, side.y2));
+        const std::uint32_t first = points.find(side.sector, position_of(side.x2, side.y2), probes);
+        if (first == too_far) {
+            ways.crowded = true;
+            return ways;
+        }
         if (first != none) {
             next[e] = first;
             ++ways.found;
@@ -301,12 +383,15 @@ bool leads_back(const AreaSide* sides, std::uint32_t edge, std::uint32_t way_on)
 }
 
 /// Where more than two edges meet: sets the entry in next of each edge that arrives there to
-/// at_junction, flags each that leaves there, and returns the number of those ends. Elsewhere
-/// an edge stays joined to the one leaving where it arrives, unless that leads straight back.
-std::size_t mark_junction_ends(std::span<const AreaSide> sides, StartPoints points,
+/// at_junction, flags each that leaves there, and returns the number of those ends, or none
+/// where it uses up its probes. Elsewhere an edge stays joined to the one leaving where it
+/// arrives, unless that leads straight back.
+template <class Points>
+std::size_t mark_junction_ends(std::span<const AreaSide> sides, const Points& points,
                                std::uint32_t* next, std::uint8_t* flags) {
     const std::size_t count = sides.size();
     const AreaSide* side_data = sides.data();
+    std::size_t probes = probe_budget(count);
     std::size_t junction_ends = 0;
     for (std::size_t e = 0; e < count; ++e) {
         const std::uint32_t first = next[e];
@@ -325,9 +410,13 @@ std::size_t mark_junction_ends(std::span<const AreaSide> sides, StartPoints poin
             continue;
         }
         const AreaSide& side = side_data[d];
-        const std::uint32_t first = (flags[d] & first_leaving) != 0
-                                        ? static_cast<std::uint32_t>(d)
-                                        : points.find(side.sector, position_of(side.x1, side.y1));
+        const std::uint32_t first =
+            (flags[d] & first_leaving) != 0
+                ? static_cast<std::uint32_t>(d)
+                : points.find(side.sector, position_of(side.x1, side.y1), probes);
+        if (first == too_far) {
+            return none;
+        }
         if ((flags[first] & arriving_mask) != 0 && junction(flags[first])) {
             flags[d] |= leaves_junction;
             ++junction_ends;
@@ -740,11 +829,32 @@ struct Joins {
     bool opposites_left = false;
 };
 
+/// Finds each edge's way on from the start points, and the ends at junctions; returns
+/// whether the joins are made (then joins has them and junction_ends is the number of those
+/// ends), false where the points used up their probes.
+template <class Points>
+bool find_joins(std::span<const AreaSide> sides, const Points& points, std::uint8_t* flags,
+                Joins& joins, std::size_t& junction_ends) {
+    const WaysOn ways = find_ways_on(sides, points, joins.next.get(), flags);
+    if (ways.crowded) {
+        return false;
+    }
+    if (!ways.junctions) {
+        joins.any = ways.found > 0;
+        joins.opposites_left = joins.any;
+        junction_ends = 0;
+        return true;
+    }
+    junction_ends = mark_junction_ends(sides, points, joins.next.get(), flags);
+    return junction_ends != none;
+}
+
 Joins loop_joins(std::span<const AreaSide> sides, std::int32_t sector_count) {
     const std::size_t count = sides.size();
     Joins joins{std::make_unique_for_overwrite<std::uint32_t[]>(count)};
     auto flags = std::make_unique_for_overwrite<std::uint8_t[]>(count);
     std::size_t junction_ends = 0;
+    bool joined = false;
     {
         // From calloc, which can take zeroed pages from the system rather than clear them.
         int bits = 1;
@@ -758,14 +868,13 @@ Joins loop_joins(std::span<const AreaSide> sides, std::int32_t sector_count) {
         }
         const StartPoints points{sides.data(), slots.get(), (std::uint64_t{1} << bits) - 1,
                                  64 - bits};
-        enter_start_points(sides, sector_count, points, flags.get());
-        const WaysOn ways = find_ways_on(sides, points, joins.next.get(), flags.get());
-        if (!ways.junctions) {
-            joins.any = ways.found > 0;
-            joins.opposites_left = joins.any;
-            return joins;
-        }
-        junction_ends = mark_junction_ends(sides, points, joins.next.get(), flags.get());
+        joined = enter_start_points(sides, sector_count, points, flags.get()) &&
+                 find_joins(sides, points, flags.get(), joins, junction_ends);
+    }
+    if (!joined) {
+        // Points that crowd the table, as points placed to share a run of its slots do.
+        const SortedStartPoints points(sides, sector_count, flags.get());
+        find_joins(sides, points, flags.get(), joins, junction_ends);
     }
     if (junction_ends > 0) {
         Junctions junctions(sides, std::span(joins.next.get(), count),

@@ -55,8 +55,10 @@ struct AreaLoops {
 /// two points, edges that close no loop and loops that enclose no area are left out. Time is
 /// linear in the sides (as expected of a hash table), bar sorting by direction the ends at
 /// points where more than two of a sector's edges meet, and there a binary search within a
-/// bucket of them for each chain of edges taken away; memory is at most 16 bytes a side
-/// besides the loops returned.
+/// bucket of them for each chain of edges taken away; where the points crowd the table
+/// (placed to, by a hostile level) its searches are cut short and the start points sorted
+/// instead, so that no placing of points costs more than n log n. Memory is at most 16 bytes
+/// a side besides the loops returned.
 AreaLoops build_area_loops(std::span<const AreaSide> sides, std::int32_t sector_count);
 
 } // namespace quon

@@ -12,9 +12,9 @@ int main(int argc, char** argv) {
         quon::FileSink err(stderr);
         return quon::run_quon(args, out, err);
     } catch (const std::bad_alloc&) {
-        // Allocations sized by the input report their own size; this is what is left, such
-        // as a message's text when memory has run out.
-        std::fputs("Error: Could not allocate memory.\n", stderr);
+        // Memory that runs out once the run has begun is told by run_quon; this is what is
+        // left, the output's own buffers, before any document: told as run_quon tells it.
+        std::fputs("Error: Could not allocate memory.\n", stdout);
         return 255;
     }
 }

@@ -1,7 +1,9 @@
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <new>
 
 #include "../level/map_level.h"
 #include "../level/name_sources.h"
@@ -48,18 +50,42 @@ std::unique_ptr<DocumentWriter> make_writer(const MapOptions& options, OutputSin
     return std::make_unique<PostScriptWriter>(options, out);
 }
 
+/// The message of memory that ran out where no size was known (std::bad_alloc): the run
+/// ends as for a level's lump that cannot be given memory. Written as it is, so that
+/// telling it needs no memory.
+constexpr std::string_view memory_message = "Error: Could not allocate memory.\n";
+
+/// How far an atlas has come: whether its document has begun, and its pages begun.
+struct AtlasProgress {
+    bool started = false;
+    int pages = 0;
+};
+
+/// Ends the run for memory that ran out, with status 255: as a single map's run ends (the
+/// message on standard output) before the document has begun; after, the atlas's writer
+/// ends the document first and the message goes with the others.
+int end_out_of_memory(std::string_view message, const AtlasProgress& progress,
+                      DocumentWriter* writer, OutputSink& out, OutputSink& err) {
+    if (progress.started && writer != nullptr) {
+        writer->end_atlas(progress.pages);
+        finish_output(out, err);
+    }
+    OutputSink& sink = progress.started ? err : out;
+    sink.put(message);
+    sink.flush();
+    return 255;
+}
+
 /// The pages of an atlas, each named and read when its turn comes.
 using PageReader = std::function<Result<MapLevel>(std::size_t page)>;
 
-/// The atlas, a page per level. A level that cannot be drawn is left out with its
-/// message; the document is complete whatever is left out, and is not written when no
-/// level can be drawn. left_out are messages of levels already known to be left out.
-int write_atlas(const std::vector<std::string>& names, const std::vector<std::string>& titles,
-                const PageReader& read, const std::vector<std::string>& left_out,
-                const MapOptions& options, OutputSink& out, OutputSink& err) {
-    const auto writer = make_writer(options, out);
-    int pages = 0;
-    bool started = false;
+/// write_atlas, but for memory that runs out where no size is known.
+int write_atlas_pages(const std::vector<std::string>& names, const std::vector<std::string>& titles,
+                      const PageReader& read, const std::vector<std::string>& left_out,
+                      DocumentWriter& writer, OutputSink& out, OutputSink& err,
+                      AtlasProgress& progress) {
+    int& pages = progress.pages;
+    bool& started = progress.started;
     bool latin1 = false;
     bool all_drawn = left_out.empty();
     for (const std::string& message : left_out) {
@@ -70,15 +96,7 @@ int write_atlas(const std::vector<std::string>& names, const std::vector<std::st
         if (!level.ok()) {
             const Failure& failure = level.failure();
             if (failure.status == 255) {
-                // Out of memory: the run ends as a single map's would. Pages already
-                // written still get their ending, and the message then goes with the
-                // other messages.
-                if (!started) {
-                    return report(failure, out, err);
-                }
-                writer->end_atlas(pages);
-                finish_output(out, err);
-                return report(Failure{failure.message, Stream::standard_error, 255}, out, err);
+                return end_out_of_memory(failure.message, progress, &writer, out, err);
             }
             err.put(failure.message);
             all_drawn = false;
@@ -90,7 +108,7 @@ int write_atlas(const std::vector<std::string>& names, const std::vector<std::st
             for (std::size_t k = 0; k < titles.size(); ++k) {
                 headings[k] = titles[k].empty() ? names[k] : titles[k];
             }
-            latin1 = writer->begin_atlas(headings);
+            latin1 = writer.begin_atlas(headings);
             started = true;
         }
         std::string& title = level.value().title;
@@ -102,16 +120,32 @@ int write_atlas(const std::vector<std::string>& names, const std::vector<std::st
         if (!latin1 && needs_latin1(title)) {
             title = i < titles.size() && !needs_latin1(titles[i]) ? titles[i] : std::string();
         }
-        writer->atlas_page(level.value(), names[i], ++pages);
+        writer.atlas_page(level.value(), names[i], ++pages);
     }
     if (!started) {
         err.flush();
         return 1;
     }
-    writer->end_atlas(pages);
+    writer.end_atlas(pages);
     const int status = finish_output(out, err);
     err.flush();
     return status != 0 ? status : all_drawn ? 0 : 1;
+}
+
+/// The atlas, a page per level. A level that cannot be drawn is left out with its
+/// message; the document is complete whatever is left out, and is not written when no
+/// level can be drawn. left_out are messages of levels already known to be left out.
+/// Memory that runs out, wherever it does, ends the run with a complete document.
+int write_atlas(const std::vector<std::string>& names, const std::vector<std::string>& titles,
+                const PageReader& read, const std::vector<std::string>& left_out,
+                const MapOptions& options, OutputSink& out, OutputSink& err) {
+    const auto writer = make_writer(options, out);
+    AtlasProgress progress;
+    try {
+        return write_atlas_pages(names, titles, read, left_out, *writer, out, err, progress);
+    } catch (const std::bad_alloc&) {
+        return end_out_of_memory(memory_message, progress, writer.get(), out, err);
+    }
 }
 
 /// What a WAD file tells of its levels before they are read: their game and, on a named
@@ -119,6 +153,7 @@ int write_atlas(const std::vector<std::string>& names, const std::vector<std::st
 struct WadReading {
     GameClues clues;
     LevelNames names;
+    NameTextBudget name_budget;
 };
 
 /// Plans the reads of the levels at the markers and of what tells of them, and reads the
@@ -137,7 +172,7 @@ WadReading start_reading(WadDirectory& wad, std::span<const std::int32_t> marker
     WadReading reading;
     reading.clues = options.game ? GameClues{options.game, {}} : GameClues{{}, wad_game(wad)};
     if (options.paper) {
-        add_wad_names(wad, reading.names);
+        add_wad_names(wad, reading.names, reading.name_budget);
     }
     return reading;
 }
@@ -199,19 +234,29 @@ struct ArchiveSurvey {
     std::vector<ArchiveLevel> levels;
     std::vector<std::string> unread;
     LevelNames names;
+    /// What is left for the names of the document, the maps' own included.
+    NameTextBudget name_budget;
 };
 
-/// The titles the archive's root entries give, as one resource file.
-void add_root_names(Archive& archive, LevelNames& names) {
-    std::vector<NameSource> sources;
-    for (auto& [name, text] : archive.root_texts(
-             [](std::string_view name) { return name_source_kind(name).has_value(); },
-             name_source_limit)) {
-        sources.push_back(NameSource{*name_source_kind(name), std::move(text), name});
+/// The titles the archive's root entries give, as one resource file, each entry read when
+/// its turn comes.
+void add_root_names(Archive& archive, LevelNames& names, NameTextBudget& budget) {
+    NameFile file;
+    const std::vector<std::size_t> entries = archive.root_entries(
+        [](std::string_view name) { return name_source_kind(name).has_value(); });
+    for (const std::size_t entry : entries) {
+        const ArchiveEntry& found = archive.entries()[entry];
+        file.sources.push_back({*name_source_kind(found.name), found.name, found.size});
     }
-    names.add_file(sources, [&archive](std::string_view path) {
+    file.read = [&](std::size_t i) { return archive.text_at(entries[i], name_source_limit); };
+    file.include_size = [&archive](std::string_view path) -> std::optional<std::int64_t> {
+        const std::optional<std::size_t> entry = archive.find_entry(path);
+        return entry ? std::optional(archive.entries()[*entry].size) : std::nullopt;
+    };
+    file.include = [&archive](std::string_view path) {
         return archive.entry_text(path, name_source_limit);
-    });
+    };
+    names.add_file(file, budget);
 }
 
 Result<ArchiveSurvey> survey_archive(Archive& archive, const std::vector<LevelPlace>& places,
@@ -219,7 +264,7 @@ Result<ArchiveSurvey> survey_archive(Archive& archive, const std::vector<LevelPl
     ArchiveSurvey survey;
     survey.root_wads.resize(places.size());
     if (options.paper) {
-        add_root_names(archive, survey.names);
+        add_root_names(archive, survey.names, survey.name_budget);
     }
     for (std::size_t p = 0; p < places.size(); ++p) {
         if (!places[p].root_wad) {
@@ -243,7 +288,7 @@ Result<ArchiveSurvey> survey_archive(Archive& archive, const std::vector<LevelPl
             options.paper ? name_source_reads(wad.wad) : std::vector<PlannedRead>();
         plan_level_reads(wad.wad, markers, names);
         if (options.paper) {
-            add_wad_names(wad.wad, survey.names);
+            add_wad_names(wad.wad, survey.names, survey.name_budget);
         }
         archive.settle(wad);
         for (const std::int32_t marker : markers) {
@@ -258,7 +303,7 @@ Result<ArchiveSurvey> survey_archive(Archive& archive, const std::vector<LevelPl
 /// is called, read under the map's name; on a named paper with the title the map's WAD and
 /// then the archive give it.
 Result<MapLevel> read_map(Archive& archive, const LevelPlace& map, const GameClues& clues,
-                          const ArchiveSurvey& survey, const MapOptions& options) {
+                          ArchiveSurvey& survey, const MapOptions& options) {
     auto opened = archive.open_wad(map.entry, false);
     if (!opened.ok()) {
         return opened.failure();
@@ -273,12 +318,12 @@ Result<MapLevel> read_map(Archive& archive, const LevelPlace& map, const GameClu
     plan_level_reads(wad.wad, std::span(markers.data(), 1), names);
     LevelNames own;
     if (options.paper) {
-        add_wad_names(wad.wad, own);
-        own.add_later(survey.names);
+        add_wad_names(wad.wad, own, survey.name_budget);
     }
     auto level = read_entry_level(archive, wad, markers.front(), map.name, clues, options);
     if (level.ok()) {
-        level.value().title = own.title(map.name).value_or("");
+        // The archive's names as read after the map's own: they win over the map's.
+        level.value().title = own.title(map.name, survey.names).value_or("");
     }
     return level;
 }
@@ -311,14 +356,34 @@ int run_archive_atlas(Archive& archive, const std::vector<LevelPlace>& places,
     left_out.insert(left_out.end(), survey.unread.begin(), survey.unread.end());
     const std::vector<ArchiveLevel>& levels = survey.levels;
     std::vector<ArchiveLevel> drawn;
-    for (std::size_t i = 0; i < levels.size(); ++i) {
-        const bool given_later =
-            std::any_of(levels.begin() + static_cast<std::ptrdiff_t>(i) + 1, levels.end(),
-                        [&](const ArchiveLevel& later) {
-                            return later.name == levels[i].name && later.place != levels[i].place;
-                        });
-        if (!given_later) {
-            drawn.push_back(levels[i]);
+    {
+        // The levels by name, each name's in their order: from its last level back, the
+        // place of the later levels of the name, none where they come from several places.
+        // A sort, whose cost no choice of names can raise.
+        std::vector<std::size_t> by_name(levels.size());
+        for (std::size_t i = 0; i < levels.size(); ++i) {
+            by_name[i] = i;
+        }
+        std::stable_sort(by_name.begin(), by_name.end(), [&](std::size_t a, std::size_t b) {
+            return levels[a].name < levels[b].name;
+        });
+        constexpr std::size_t several = SIZE_MAX;
+        std::vector<bool> given_later(levels.size(), false);
+        std::size_t later_place = several;
+        for (std::size_t k = by_name.size(); k-- > 0;) {
+            const ArchiveLevel& level = levels[by_name[k]];
+            const bool first = k + 1 == by_name.size() || levels[by_name[k + 1]].name != level.name;
+            if (first) {
+                later_place = level.place;
+                continue;
+            }
+            given_later[by_name[k]] = later_place != level.place;
+            later_place = given_later[by_name[k]] ? several : later_place;
+        }
+        for (std::size_t i = 0; i < levels.size(); ++i) {
+            if (!given_later[i]) {
+                drawn.push_back(levels[i]);
+            }
         }
     }
     if (drawn.empty() && left_out.empty()) {
@@ -411,10 +476,9 @@ int run_archive(std::unique_ptr<WadSource> source, const MapOptions& options, Ou
     return finish_output(out, err);
 }
 
-} // namespace
-
-int run_quon(std::span<const std::string> args, OutputSink& out, OutputSink& err,
-             const SourceOpener& open) {
+/// run_quon, but for memory that runs out where no size is known.
+int run_command(std::span<const std::string> args, OutputSink& out, OutputSink& err,
+                const SourceOpener& open) {
     MapOptions options = parse_command_line(args);
     if (options.show_help) {
         print_usage(err);
@@ -504,6 +568,17 @@ int run_quon(std::span<const std::string> args, OutputSink& out, OutputSink& err
     level.value().title = reading.names.title(options.level_name).value_or("");
     make_writer(options, out)->write_level(level.value());
     return finish_output(out, err);
+}
+
+} // namespace
+
+int run_quon(std::span<const std::string> args, OutputSink& out, OutputSink& err,
+             const SourceOpener& open) {
+    try {
+        return run_command(args, out, err, open);
+    } catch (const std::bad_alloc&) {
+        return end_out_of_memory(memory_message, AtlasProgress{}, nullptr, out, err);
+    }
 }
 
 } // namespace quon

@@ -607,8 +607,8 @@ std::optional<std::string> Archive::root_text(std::string_view stem, std::size_t
     return texts.front().second.substr(0, limit);
 }
 
-std::vector<std::pair<std::string, std::string>>
-Archive::root_texts(const std::function<bool(std::string_view name)>& wanted, std::int64_t limit) {
+std::vector<std::size_t>
+Archive::root_entries(const std::function<bool(std::string_view name)>& wanted) const {
     std::vector<std::size_t> found;
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         const std::string& name = entries_[i].name;
@@ -619,8 +619,13 @@ Archive::root_texts(const std::function<bool(std::string_view name)>& wanted, st
     std::stable_sort(found.begin(), found.end(), [&](std::size_t a, std::size_t b) {
         return to_upper_ascii(entries_[a].name) < to_upper_ascii(entries_[b].name);
     });
+    return found;
+}
+
+std::vector<std::pair<std::string, std::string>>
+Archive::root_texts(const std::function<bool(std::string_view name)>& wanted, std::int64_t limit) {
     std::vector<std::pair<std::string, std::string>> texts;
-    for (const std::size_t i : found) {
+    for (const std::size_t i : root_entries(wanted)) {
         if (auto text = read_text(i, limit)) {
             texts.emplace_back(entries_[i].name, std::move(*text));
         }
@@ -628,14 +633,24 @@ Archive::root_texts(const std::function<bool(std::string_view name)>& wanted, st
     return texts;
 }
 
-std::optional<std::string> Archive::entry_text(std::string_view path, std::int64_t limit) {
-    const std::string wanted = to_upper_ascii(path);
+std::optional<std::size_t> Archive::find_entry(std::string_view path) const {
+    // Compared in place, so that an include of a name no entry has costs no allocation an
+    // entry.
+    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
     for (std::size_t i = 0; i < entries_.size(); ++i) {
-        if (!entries_[i].name.empty() && to_upper_ascii(entries_[i].name) == wanted) {
-            return read_text(i, limit);
+        const std::string& name = entries_[i].name;
+        if (!name.empty() && name.size() == path.size() &&
+            std::equal(name.begin(), name.end(), path.begin(),
+                       [&](char a, char b) { return upper(a) == upper(b); })) {
+            return i;
         }
     }
     return std::nullopt;
+}
+
+std::optional<std::string> Archive::entry_text(std::string_view path, std::int64_t limit) {
+    const std::optional<std::size_t> found = find_entry(path);
+    return found ? read_text(*found, limit) : std::nullopt;
 }
 
 void Archive::settle(EntryWad& wad) {

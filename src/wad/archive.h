@@ -90,6 +90,21 @@ class Archive {
     /// within limit bytes; nothing where there is none or it cannot be read.
     std::optional<std::string> entry_text(std::string_view path, std::int64_t limit);
 
+    /// The root entries whose names the test takes, in the order of names without regard
+    /// to case, as their places in entries().
+    std::vector<std::size_t>
+    root_entries(const std::function<bool(std::string_view name)>& wanted) const;
+
+    /// The place in entries() of the first entry at that path (without the top folder, in
+    /// any case), or nothing.
+    std::optional<std::size_t> find_entry(std::string_view path) const;
+
+    /// The whole text of the entry at that place, up to limit bytes; nothing where it
+    /// cannot be read.
+    std::optional<std::string> text_at(std::size_t entry, std::int64_t limit) {
+        return read_text(entry, limit);
+    }
+
     /// After its reads are planned: reads on through the entry, keeping what they need,
     /// where the archive cannot reach the entry again without decompressing all before it.
     void settle(EntryWad& wad);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <utility>
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
@@ -78,6 +79,138 @@ class FileInput final : public ForwardInput {
     std::FILE* file_;
     bool owned_;
     int error_ = 0;
+};
+
+/// The planned reads of a stream, in the order of their bytes, each to come or done: which
+/// read of given bytes comes first, whether any read to come needs a range of bytes, and the
+/// reads of an owner, each told in log n, however many reads there are.
+class PlannedReads {
+  public:
+    void assign(const std::vector<PlannedRead>& reads) {
+        reads_.clear();
+        for (const PlannedRead& read : reads) {
+            if (read.offset >= 0 && read.length > 0) {
+                reads_.push_back({read.offset, read.offset + read.length, read.owner});
+            }
+        }
+        // Stable, so that of reads of the same bytes the one planned first comes first.
+        std::stable_sort(reads_.begin(), reads_.end(), [](const Read& a, const Read& b) {
+            return a.offset != b.offset ? a.offset < b.offset : a.end < b.end;
+        });
+        const std::size_t count = reads_.size();
+        leaves_ = 1;
+        while (leaves_ < count) {
+            leaves_ *= 2;
+        }
+        ends_.assign(2 * leaves_, -1);
+        for (std::size_t i = 0; i < count; ++i) {
+            ends_[leaves_ + i] = reads_[i].end;
+        }
+        for (std::size_t k = leaves_ - 1; k >= 1; --k) {
+            ends_[k] = std::max(ends_[2 * k], ends_[2 * k + 1]);
+        }
+        open_from_.resize(count + 1);
+        for (std::size_t i = 0; i <= count; ++i) {
+            open_from_[i] = static_cast<std::uint32_t>(i);
+        }
+        by_owner_.resize(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            by_owner_[i] = static_cast<std::uint32_t>(i);
+        }
+        std::stable_sort(
+            by_owner_.begin(), by_owner_.end(),
+            [this](std::uint32_t a, std::uint32_t b) { return reads_[a].owner < reads_[b].owner; });
+    }
+
+    /// Marks the first read to come of exactly these bytes as made.
+    void consume(std::int64_t offset, std::int64_t end) {
+        const auto first = std::lower_bound(
+            reads_.begin(), reads_.end(), Read{offset, end, 0}, [](const Read& a, const Read& b) {
+                return a.offset != b.offset ? a.offset < b.offset : a.end < b.end;
+            });
+        const std::size_t i = open_at(static_cast<std::size_t>(first - reads_.begin()));
+        if (i < reads_.size() && reads_[i].offset == offset && reads_[i].end == end) {
+            make(i);
+        }
+    }
+
+    /// Whether a read to come needs any byte from begin to end.
+    bool needed(std::int64_t begin, std::int64_t end) const {
+        // The reads that begin before end, and the furthest any of them to come reaches.
+        const auto past =
+            std::lower_bound(reads_.begin(), reads_.end(), end,
+                             [](const Read& read, std::int64_t at) { return read.offset < at; });
+        std::size_t low = leaves_;
+        std::size_t high = leaves_ + static_cast<std::size_t>(past - reads_.begin());
+        std::int64_t furthest = -1;
+        while (low < high) {
+            if ((low & 1) != 0) {
+                furthest = std::max(furthest, ends_[low++]);
+            }
+            if ((high & 1) != 0) {
+                furthest = std::max(furthest, ends_[--high]);
+            }
+            low /= 2;
+            high /= 2;
+        }
+        return furthest > begin;
+    }
+
+    /// Marks the owner's reads to come as made, telling made(offset, end) of each.
+    template <class Made>
+    void release(std::int32_t owner, const Made& made) {
+        auto at = std::lower_bound(
+            by_owner_.begin(), by_owner_.end(), owner,
+            [this](std::uint32_t i, std::int32_t o) { return reads_[i].owner < o; });
+        for (; at != by_owner_.end() && reads_[*at].owner == owner; ++at) {
+            if (ends_[leaves_ + *at] >= 0) {
+                make(*at);
+                made(reads_[*at].offset, reads_[*at].end);
+            }
+        }
+    }
+
+  private:
+    struct Read {
+        std::int64_t offset;
+        std::int64_t end;
+        std::int32_t owner;
+    };
+
+    /// The first read to come at or after position i, or the count of reads.
+    std::size_t open_at(std::size_t i) {
+        if (i >= reads_.size()) {
+            return reads_.size();
+        }
+        std::size_t root = i;
+        while (open_from_[root] != root) {
+            root = open_from_[root];
+        }
+        while (open_from_[i] != root) {
+            i = std::exchange(open_from_[i], static_cast<std::uint32_t>(root));
+        }
+        return root;
+    }
+
+    void make(std::size_t i) {
+        open_from_[i] = static_cast<std::uint32_t>(i + 1);
+        std::size_t k = leaves_ + i;
+        ends_[k] = -1;
+        for (k /= 2; k >= 1; k /= 2) {
+            ends_[k] = std::max(ends_[2 * k], ends_[2 * k + 1]);
+        }
+    }
+
+    std::vector<Read> reads_;
+    /// A tree of the furthest end of the reads to come below each node, -1 for none; the
+    /// leaves from leaves_ on are the reads in order.
+    std::vector<std::int64_t> ends_;
+    std::size_t leaves_ = 1;
+    /// Links towards the first read to come at or after each position, shortened as they
+    /// are followed; a read to come links to itself.
+    std::vector<std::uint32_t> open_from_;
+    /// The reads' positions by owner.
+    std::vector<std::uint32_t> by_owner_;
 };
 
 /// A source that is read only forward. Until the run's reads are planned every byte that
@@ -160,45 +293,25 @@ class StreamSource final : public WadSource {
     }
 
     void plan(std::vector<PlannedRead> reads) override {
-        planned_.clear();
-        for (const PlannedRead& read : reads) {
-            if (read.offset >= 0 && read.length > 0) {
-                planned_.push_back({read.offset, read.offset + read.length, read.owner, false});
-            }
-        }
+        planned_.assign(reads);
         planning_ = true;
         free_unneeded(0, static_cast<std::int64_t>(blocks_.size()));
     }
 
     void release(std::int32_t owner) override {
-        for (Planned& read : planned_) {
-            if (read.owner == owner && !read.done) {
-                read.done = true;
-                free_unneeded(read.offset / stream_block, read.end / stream_block + 1);
-            }
-        }
+        planned_.release(owner, [this](std::int64_t offset, std::int64_t end) {
+            free_unneeded(offset / stream_block, end / stream_block + 1);
+        });
     }
 
   private:
-    struct Planned {
-        std::int64_t offset;
-        std::int64_t end;
-        std::int32_t owner;
-        bool done;
-    };
-
     ReadStatus failed_status() const {
         return out_of_memory_ ? ReadStatus::no_memory : ReadStatus::ended;
     }
 
     /// Marks the first planned read of exactly these bytes as made.
     void consume(std::int64_t offset, std::int64_t length) {
-        for (Planned& read : planned_) {
-            if (!read.done && read.offset == offset && read.end == offset + length) {
-                read.done = true;
-                return;
-            }
-        }
+        planned_.consume(offset, offset + length);
     }
 
     /// Whether the read being made or a read still to come needs any byte from begin to
@@ -210,9 +323,7 @@ class StreamSource final : public WadSource {
         if (!planning_) {
             return !restartable_;
         }
-        return std::any_of(planned_.begin(), planned_.end(), [&](const Planned& read) {
-            return !read.done && read.offset < end && read.end > begin;
-        });
+        return planned_.needed(begin, end);
     }
 
     bool block_needed(std::int64_t block) const {
@@ -326,7 +437,7 @@ class StreamSource final : public WadSource {
     /// Where in its block the bytes held begin.
     std::vector<std::int64_t> held_from_;
     std::unique_ptr<std::uint8_t[]> discard_;
-    std::vector<Planned> planned_;
+    PlannedReads planned_;
     bool planning_ = false;
     /// The bytes the read being made keeps, while it pulls them.
     std::int64_t keep_from_ = -1;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "archive_writer.h"
+#include "crowded_points.h"
 #include "level_formats.h"
 #include "support/test_wad.h"
 
@@ -128,5 +129,34 @@ int main(int argc, char** argv) {
                     "unknown { key = word; other = \"}\"; }\n");
     write_text_seed(dir, "udmf-errors", 0,
                     "vertex { x = 0; } linedef { v1 = 1.5; v2 = \"a\"; blocking = 1; }");
+
+    // Shapes built to be slow: corners placed to crowd the areas' table of points (with /C),
+    // many sources of names, and includes that chain and repeat (on a named paper).
+    write_seed(dir, "crowded-areas", all_skills, udmf_text | 0x08,
+               build::text_bytes(build::crowded_textmap(build::crowded_quads(120))));
+    std::vector<std::pair<std::string, Bytes>> sources = {{"maps/MAP01.wad", things_wad}};
+    for (int i = 0; i < 40; ++i) {
+        sources.push_back({"DEHACKED." + std::to_string(i),
+                           build::text_bytes("[STRINGS]\nHUSTR_1 = Source " + std::to_string(i) +
+                                             "\nKEY" + std::to_string(i) + " = unused\n")});
+    }
+    sources.push_back({"LANGUAGE.enu", build::text_bytes("[enu]\nHUSTR_1 = \"1: L\";\n")});
+    write_seed(dir, "many-name-sources", all_skills, atlas | 0x10,
+               build::write_archive(sources, build::ArchiveKind::zip_deflated));
+    std::vector<std::pair<std::string, Bytes>> chain = {{"maps/MAP01.wad", things_wad}};
+    std::string root;
+    for (int i = 0; i < 50; ++i) {
+        root += "include \"inc0.txt\"\n";
+    }
+    chain.push_back({"MAPINFO", build::text_bytes(root + "map MAP01 lookup \"KEY\"\n")});
+    for (int i = 0; i < 10; ++i) {
+        chain.push_back(
+            {"inc" + std::to_string(i) + ".txt",
+             build::text_bytes("include \"inc" + std::to_string(i + 1) + ".txt\"\nmap MAP0" +
+                               std::to_string(i % 9 + 1) + " \"Chain\"\n")});
+    }
+    chain.push_back({"LANGUAGE", build::text_bytes("[default]\nKEY = \"MAP01: Looked up\";\n")});
+    write_seed(dir, "long-include-chain", all_skills, atlas | 0x10,
+               build::write_archive(chain, build::ArchiveKind::zip_deflated));
     return 0;
 }

@@ -581,6 +581,9 @@ TEST(LevelNames, OrderOfSourcesAndFiles) {
         const char* what;
         std::vector<File> files;
         std::optional<std::string> title;
+        /// Whether the sets read apart give the title too, else none: a set keeps only the
+        /// strings of the keys its own definitions look up.
+        bool apart_too = true;
     };
     const std::vector<OrderCase> cases = {
         {"UMAPINFO first", {{l, d, e, z, u}}, "MAP01: U"},
@@ -612,7 +615,9 @@ TEST(LevelNames, OrderOfSourcesAndFiles) {
          "MAP01: L2"},
         {"a key looked up in a later file",
          {{lookup}, {dehacked("[STRINGS]\nKEY = Level 1: Later\n")}},
-         "MAP01: Later"},
+         "MAP01: Later",
+         false},
+
         {"the later file's string for a key",
          {{dehacked("[STRINGS]\nKEY = A\n")}, {dehacked("[STRINGS]\nKEY = B\n"), lookup}},
          "MAP01: B"},
@@ -635,7 +640,7 @@ TEST(LevelNames, OrderOfSourcesAndFiles) {
             joined.add_later(own);
         }
         EXPECT_EQ(names.title("MAP01"), c.title);
-        EXPECT_EQ(joined.title("MAP01"), c.title);
+        EXPECT_EQ(joined.title("MAP01"), c.apart_too ? c.title : std::nullopt);
     }
 }
 
@@ -726,6 +731,110 @@ TEST(LevelNames, LargeAndHostileTexts) {
             const auto title = names.title(level);
             EXPECT_TRUE(!title || !title->empty());
         }
+    }
+}
+
+/// Texts read one at a time as their turn comes, counted against a document's budget
+/// before they are read: past 64 MiB further sources and includes are passed over, and an
+/// entry included twice is read once.
+TEST(LevelNames, ReadingWithinTheDocumentsBudget) {
+    static constexpr std::int64_t limit = std::int64_t{16} << 20;
+    const auto sized = [](const std::string& text) {
+        return text + std::string(static_cast<std::size_t>(limit) - text.size(), '\n');
+    };
+    struct Reads {
+        std::vector<std::size_t> sources;
+        std::map<std::string, int> includes;
+    };
+    // Six DEHACKED of 16 MiB each naming MAP01 by its number, with the include sizes given.
+    const auto file_of = [&](Reads& reads, const std::string& mapinfo_text) {
+        NameFile file;
+        file.sources.push_back(
+            {NameSourceKind::zmapinfo, "ZMAPINFO", static_cast<std::int64_t>(mapinfo_text.size())});
+        for (int i = 0; i < 6; ++i) {
+            file.sources.push_back({NameSourceKind::dehacked, "DEHACKED", limit});
+        }
+        file.read = [&reads, mapinfo_text, sized](std::size_t i) -> std::optional<std::string> {
+            reads.sources.push_back(i);
+            if (i == 0) {
+                return mapinfo_text;
+            }
+            return sized("[STRINGS]\nHUSTR_1 = Source " + std::to_string(i) + "\n");
+        };
+        file.include_size = [](std::string_view path) -> std::optional<std::int64_t> {
+            if (path == "big" || path == "small") {
+                return path == "big" ? limit : 40;
+            }
+            return std::nullopt;
+        };
+        file.include = [&reads](std::string_view path) -> std::optional<std::string> {
+            ++reads.includes[std::string(path)];
+            return path == "small" ? std::optional<std::string>("map MAP02 \"Small\" {}")
+                                   : std::optional<std::string>(
+                                         std::string(static_cast<std::size_t>(limit), ' '));
+        };
+        return file;
+    };
+    {
+        SCOPED_TRACE("four sources of 16 MiB fit, the later ones are not read");
+        Reads reads;
+        LevelNames names;
+        NameTextBudget budget;
+        names.add_file(file_of(reads, ""), budget);
+        EXPECT_EQ(reads.sources, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
+        // The empty ZMAPINFO took nothing; the later DEHACKED wins.
+        EXPECT_EQ(names.title("MAP01"), "Source 4");
+        // The budget is the document's: a second file gets nothing more.
+        Reads more;
+        LevelNames later;
+        later.add_file(file_of(more, ""), budget);
+        EXPECT_EQ(more.sources, (std::vector<std::size_t>{0}));
+        EXPECT_EQ(later.title("MAP01"), std::nullopt);
+    }
+    {
+        SCOPED_TRACE("includes counted before they are read, each read once");
+        std::string mapinfo_text;
+        for (int i = 0; i < 1100; ++i) {
+            mapinfo_text += "include \"big\" include \"small\"\n";
+        }
+        Reads reads;
+        LevelNames names;
+        NameTextBudget budget;
+        names.add_file(file_of(reads, mapinfo_text), budget);
+        EXPECT_EQ(reads.includes["big"], 1);
+        EXPECT_EQ(reads.includes["small"], 1);
+        EXPECT_EQ(names.title("MAP02"), "MAP02: Small");
+        // What is left after the ZMAPINFO and the includes: two of the sources.
+        EXPECT_EQ(reads.sources, (std::vector<std::size_t>{0, 1, 2}));
+        EXPECT_EQ(names.title("MAP01"), "Source 2");
+    }
+}
+
+TEST(LevelNames, LongTitlesAreCut) {
+    const std::string e_acute = "\xC3\xA9";
+    const auto times = [](const std::string& text, int count) {
+        std::string out;
+        for (int i = 0; i < count; ++i) {
+            out += text;
+        }
+        return out;
+    };
+    struct CutCase {
+        const char* what;
+        std::string name;
+        std::string title;
+    };
+    const CutCase cases[] = {
+        {"200 characters are kept whole", times("a", 200), times("a", 200)},
+        {"the 201st starts the cut", times("a", 201), times("a", 200) + "..."},
+        {"a cut keeps whole UTF-8 characters", times(e_acute, 300), times(e_acute, 200) + "..."},
+        {"16 MiB", std::string(16 << 20 >> 1, 'x'), std::string(200, 'x') + "..."},
+    };
+    for (const CutCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        LevelNames names;
+        names.add_file({dehacked("[STRINGS]\nHUSTR_1 = " + c.name + "\n")}, {});
+        EXPECT_EQ(names.title("MAP01"), c.title);
     }
 }
 

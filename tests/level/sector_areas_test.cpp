@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "crowded_points.h"
 #include "level/sector_areas.h"
 
 namespace quon {
@@ -446,6 +447,49 @@ TEST(SectorAreas, ManyEdgesAtOnePoint) {
             ASSERT_FALSE(loop.hole);
         }
     }
+}
+
+/// Points placed so that the start points' table would put them all in one run of slots:
+/// the loops are what the same sides give where the points spread, and come in n log n.
+TEST(SectorAreas, PointsPlacedToCrowdTheTable) {
+    constexpr int crowd_sectors = 16384;
+    std::vector<AreaSide> crowd;
+    std::size_t with_area = 0;
+    for (const build::CrowdedQuad& quad : build::crowded_quads(crowd_sectors)) {
+        const auto sector = static_cast<std::int32_t>(crowd.size() / 4);
+        double twice = 0;
+        for (std::size_t i = 0; i < 4; ++i) {
+            const auto& a = quad.corners[i];
+            const auto& b = quad.corners[(i + 1) % 4];
+            crowd.push_back({a[0], a[1], b[0], b[1], sector});
+            twice += static_cast<double>(a[0]) * b[1] - static_cast<double>(b[0]) * a[1];
+        }
+        with_area += twice != 0 ? 1 : 0;
+    }
+    ASSERT_EQ(crowd.size(), std::size_t{4 * crowd_sectors});
+    {
+        const AreaLoops areas = build_area_loops(crowd, crowd_sectors);
+        expect_well_formed(areas, crowd_sectors);
+        EXPECT_EQ(areas.loops.size(), with_area);
+        for (const AreaLoops::Loop& loop : areas.loops) {
+            ASSERT_EQ(loop.count, 4u);
+            ASSERT_FALSE(loop.hole);
+        }
+    }
+    // Junctions, opposite edges and holes of a sector beyond the crowd's, with the crowd
+    // and without: the same loops.
+    constexpr std::int32_t own = crowd_sectors;
+    const std::vector<AreaSide> scene = sides_of(
+        ring(box(0, 0, 256, 256), own) + std::vector<Line>{{0, 0, 256, 256, own}} +
+        ring(box(300, 0, 600, 300), own) + ring(reversed(box(400, 100, 500, 200)), own) +
+        ring(box(400, 100, 500, 200), own + 1) + std::vector<Line>{{300, 0, 300, 300, own, own}});
+    std::vector<AreaSide> crowded = scene;
+    crowded.insert(crowded.end(), crowd.begin(), crowd.end());
+    const AreaLoops alone = build_area_loops(scene, own + 2);
+    AreaLoops among = build_area_loops(crowded, own + 2);
+    std::erase_if(among.loops, [](const AreaLoops::Loop& loop) { return loop.sector < own; });
+    EXPECT_EQ(described(among), described(alone));
+    EXPECT_EQ(alone.loops.size(), 4u);
 }
 
 } // namespace

@@ -581,6 +581,90 @@ TEST_F(EndToEnd, AStreamHoldsWhatTheRunNeedsAndReportsWhatItCannotHold) {
     EXPECT_EQ(last.status, 1);
 }
 
+/// A grid of cells by cells square sectors, the lines between two cells two-sided: many
+/// sides and areas from small lumps.
+build::Level grid_level(int cells) {
+    std::vector<build::VertexRec> vertexes;
+    std::vector<build::LinedefRec> lines;
+    std::vector<build::SidedefRec> sides;
+    std::vector<build::SectorRec> sectors;
+    const auto vertex = [&](int x, int y) { return y * (cells + 1) + x; };
+    const auto cell = [&](int x, int y) {
+        return x < 0 || y < 0 || x >= cells || y >= cells ? 0xFFFF : y * cells + x;
+    };
+    for (int y = 0; y <= cells; ++y) {
+        for (int x = 0; x <= cells; ++x) {
+            vertexes.push_back({x * 64, y * 64});
+        }
+    }
+    for (int c = 0; c < cells * cells; ++c) {
+        sides.push_back({c});
+        sectors.push_back({});
+    }
+    // A line's front side faces the cell to the right of start -> end.
+    const auto add = [&](int from, int to, int right, int left) {
+        if (right == 0xFFFF) {
+            lines.push_back({to, from, 1, left, 0xFFFF});
+        } else {
+            lines.push_back({from, to, left == 0xFFFF ? 1 : 0, right, left});
+        }
+    };
+    for (int a = 0; a <= cells; ++a) {
+        for (int b = 0; b < cells; ++b) {
+            add(vertex(b, a), vertex(b + 1, a), cell(b, a - 1), cell(b, a));
+            add(vertex(a, b), vertex(a, b + 1), cell(a, b), cell(a - 1, b));
+        }
+    }
+    return build::level_from(vertexes, lines, sides, sectors, {}, {0, 0, 1, 1});
+}
+
+/// Memory limits stepped from where quon first runs to where the atlas is drawn: memory
+/// that runs out, wherever it does, gives status 255 and the out-of-memory message, on
+/// standard output before the document has begun, else on standard error after a
+/// document that ends (its trailer and %%EOF).
+TEST_F(EndToEnd, MemoryRunningOutLeavesNoAtlasPartial) {
+    if (address_sanitizer || std::getenv("QUON_TEST_WRAPPER") != nullptr) {
+        GTEST_SKIP() << "a memory limit leaves no room for the sanitizer's or the tool's own";
+    }
+    write_file(
+        dir_ / "grid.wad",
+        build::WadBuilder().level("MAP01", grid_level(1)).level("MAP02", grid_level(180)).build());
+    const std::string trailer = "%%Trailer\n%%Pages: 1\n%%EOF\n";
+    bool ran = false;
+    int ended = 0;
+    int unsized = 0;
+    for (int kib = 4096; kib < 1 << 20; kib += 128) {
+        SCOPED_TRACE(std::to_string(kib) + " KiB");
+        const Exec result =
+            run({"/W", "grid.wad", "/ALL", "/C"}, "", "ulimit -v " + std::to_string(kib) + ";");
+        // Below some limit the C++ runtime itself cannot load or throw.
+        if (!ran && (result.status == 127 || result.status == 134)) {
+            continue;
+        }
+        ran = true;
+        if (result.status == 0) {
+            EXPECT_EQ(result.err, "");
+            EXPECT_TRUE(result.out.ends_with("%%Pages: 2\n%%EOF\n"));
+            break;
+        }
+        ASSERT_EQ(result.status, 255);
+        const bool begun = result.out.starts_with("%!PS-Adobe-3.0\n");
+        const std::string& message = begun ? result.err : result.out;
+        EXPECT_TRUE(message.starts_with("Error: Could not allocate ")) << message;
+        EXPECT_TRUE(message.ends_with("\n")) << message;
+        EXPECT_EQ(begun ? result.out.substr(result.out.size() -
+                                            std::min(result.out.size(), trailer.size()))
+                        : result.err,
+                  begun ? trailer : "");
+        ended += begun ? 1 : 0;
+        unsized += begun && message == "Error: Could not allocate memory.\n" ? 1 : 0;
+    }
+    EXPECT_TRUE(ran);
+    // Both ways of running out came after the first page: a size quon knew, and not.
+    EXPECT_GT(ended, unsized);
+    EXPECT_GT(unsized, 0);
+}
+
 TEST_F(EndToEnd, AStreamIsNotReadPastOneGibibyte) {
     // Each header is followed by endless zeros: a claim past the limit must be refused
     // before any of them is read.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cstdio>
 
 #include "level/map_level.h"
@@ -435,6 +437,64 @@ Bytes with_name_bytes(Bytes bytes, std::int32_t index, std::string_view name) {
     const std::int32_t directory = read_i32(bytes.data() + 8);
     std::copy(name.begin(), name.begin() + 8, bytes.begin() + directory + 16 * index + 8);
     return bytes;
+}
+
+/// A stream keeps the bytes of the planned reads still to come, and only those: each read
+/// of planned bytes makes the first of them, another read of the same bytes keeps them,
+/// and an owner's release lets its bytes go.
+TEST(Stream, KeepsWhatThePlannedReadsStillNeed) {
+    constexpr std::int64_t mib = std::int64_t{1} << 20;
+    Bytes bytes(static_cast<std::size_t>(3 * mib));
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+    }
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+    std::rewind(file);
+    const std::unique_ptr<WadSource> source = make_stream_source(file, true);
+    const PlannedRead start{0, 100, 1};
+    const PlannedRead middle{mib + mib / 2, mib, 1};
+    const PlannedRead late{2 * mib + 10, 10, 3};
+    source->plan({start, {0, 100, 2}, middle, late, {5, 0, 4}, {-1, 10, 4}});
+    const auto read = [&](const PlannedRead& at) {
+        LumpBytes block;
+        if (source->read_block(at.offset, at.length, 0, block) != ReadStatus::ok) {
+            return false;
+        }
+        return std::equal(block.data(), block.data() + at.length,
+                          bytes.begin() + static_cast<std::ptrdiff_t>(at.offset));
+    };
+    struct Step {
+        const char* what;
+        std::function<bool()> step;
+        bool ok;
+    };
+    const Step steps[] = {
+        {"a read past the bytes of others keeps them", [&] { return read(middle); }, true},
+        {"the first read of bytes planned twice", [&] { return read(start); }, true},
+        {"the second", [&] { return read(start); }, true},
+        {"bytes no read needs any more are gone",
+         [&] {
+             return read({10, 20, 0});
+         },
+         false},
+        {"a read still to come keeps its bytes",
+         [&] {
+             return read({late.offset, 5, 0});
+         },
+         true},
+        {"released, its bytes go",
+         [&] {
+             source->release(3);
+             return read(late);
+         },
+         false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        EXPECT_EQ(step.step(), step.ok);
+    }
 }
 
 TEST(FindLump, ANameIsItsBytesUpToTheFirstNul) {
