@@ -211,7 +211,6 @@ struct PdfWriter::State {
     /// The symbols' forms, by kind of thing and whether its tag stands upright.
     struct Form {
         int object = 0;
-        std::string name;
         /// The last page that named it among its resources.
         std::size_t used_on = SIZE_MAX;
     };
@@ -299,9 +298,10 @@ int PdfWriter::State::symbol_form(const ThingInfo& info, SymbolPart part) {
     State& s = *this;
     State::Form& form = s.forms[static_cast<std::size_t>(part)][&info];
     if (form.object == 0) {
-        form.object = s.new_object();
-        form.name = "/T" + std::to_string(form.object);
+        // Made before its number is taken, so that memory running out leaves no number
+        // without its object.
         const std::string content = symbol_content(info, options.colour, part);
+        form.object = s.new_object();
         begin_object(s.offsets, form.object, out);
         out.put("<< /Type /XObject /Subtype /Form /BBox [-2 -2 2 2] /Resources << /Font << /F2 ");
         put_reference(helvetica_bold_object, out);
@@ -321,8 +321,8 @@ int PdfWriter::State::symbol_form(const ThingInfo& info, SymbolPart part) {
 int PdfWriter::State::wedge_form() {
     State& s = *this;
     if (s.wedge_object == 0) {
-        s.wedge_object = s.new_object();
         const std::string content = wedge_content();
+        s.wedge_object = s.new_object();
         begin_object(s.offsets, s.wedge_object, out);
         out.put("<< /Type /XObject /Subtype /Form /BBox [-2 -2 2 2] /Length ");
         out.put_int(static_cast<std::int64_t>(content.size()));

@@ -629,40 +629,55 @@ TEST_F(EndToEnd, MemoryRunningOutLeavesNoAtlasPartial) {
     write_file(
         dir_ / "grid.wad",
         build::WadBuilder().level("MAP01", grid_level(1)).level("MAP02", grid_level(180)).build());
-    const std::string trailer = "%%Trailer\n%%Pages: 1\n%%EOF\n";
-    bool ran = false;
-    int ended = 0;
-    int unsized = 0;
-    for (int kib = 4096; kib < 1 << 20; kib += 128) {
-        SCOPED_TRACE(std::to_string(kib) + " KiB");
-        const Exec result =
-            run({"/W", "grid.wad", "/ALL", "/C"}, "", "ulimit -v " + std::to_string(kib) + ";");
-        // Below some limit the C++ runtime itself cannot load or throw.
-        if (!ran && (result.status == 127 || result.status == 134)) {
-            continue;
+    for (const bool pdf : {false, true}) {
+        SCOPED_TRACE(pdf ? "PDF" : "PostScript");
+        const std::string start = pdf ? "%PDF-1.4\n" : "%!PS-Adobe-3.0\n";
+        const std::string trailer = pdf ? "\n%%EOF\n" : "%%Trailer\n%%Pages: 1\n%%EOF\n";
+        bool ran = false;
+        int ended = 0;
+        int unsized = 0;
+        for (int kib = 4096; kib < 1 << 20; kib += 128) {
+            SCOPED_TRACE(std::to_string(kib) + " KiB");
+            std::vector<std::string> args = {"/W", "grid.wad", "/ALL", "/C"};
+            if (pdf) {
+                args.insert(args.end(), {"/F", "PDF"});
+            }
+            const Exec result = run(args, "", "ulimit -v " + std::to_string(kib) + ";");
+            // Below some limit the C++ runtime itself cannot load or throw.
+            if (!ran && (result.status == 127 || result.status == 134)) {
+                continue;
+            }
+            ran = true;
+            if (result.status == 0) {
+                EXPECT_EQ(result.err, "");
+                EXPECT_TRUE(result.out.ends_with(pdf ? "\n%%EOF\n" : "%%Pages: 2\n%%EOF\n"));
+                break;
+            }
+            ASSERT_EQ(result.status, 255);
+            const bool begun = result.out.starts_with(start);
+            if (begun && pdf) {
+                // The page drawn, in a file whose table and outline are complete.
+                const auto pages = result.out.find("/Type /Pages /Kids [ ");
+                ASSERT_NE(pages, std::string::npos);
+                EXPECT_EQ(result.out.compare(result.out.find(" ]", pages), 13, " ] /Count 1 >>"),
+                          0);
+                EXPECT_NE(result.out.rfind("startxref\n"), std::string::npos);
+            }
+            const std::string& message = begun ? result.err : result.out;
+            EXPECT_TRUE(message.starts_with("Error: Could not allocate ")) << message;
+            EXPECT_TRUE(message.ends_with("\n")) << message;
+            EXPECT_EQ(begun ? result.out.substr(result.out.size() -
+                                                std::min(result.out.size(), trailer.size()))
+                            : result.err,
+                      begun ? trailer : "");
+            ended += begun ? 1 : 0;
+            unsized += begun && message == "Error: Could not allocate memory.\n" ? 1 : 0;
         }
-        ran = true;
-        if (result.status == 0) {
-            EXPECT_EQ(result.err, "");
-            EXPECT_TRUE(result.out.ends_with("%%Pages: 2\n%%EOF\n"));
-            break;
-        }
-        ASSERT_EQ(result.status, 255);
-        const bool begun = result.out.starts_with("%!PS-Adobe-3.0\n");
-        const std::string& message = begun ? result.err : result.out;
-        EXPECT_TRUE(message.starts_with("Error: Could not allocate ")) << message;
-        EXPECT_TRUE(message.ends_with("\n")) << message;
-        EXPECT_EQ(begun ? result.out.substr(result.out.size() -
-                                            std::min(result.out.size(), trailer.size()))
-                        : result.err,
-                  begun ? trailer : "");
-        ended += begun ? 1 : 0;
-        unsized += begun && message == "Error: Could not allocate memory.\n" ? 1 : 0;
+        EXPECT_TRUE(ran);
+        // Both ways of running out came after the first page: a size quon knew, and not.
+        EXPECT_GT(ended, unsized);
+        EXPECT_GT(unsized, 0);
     }
-    EXPECT_TRUE(ran);
-    // Both ways of running out came after the first page: a size quon knew, and not.
-    EXPECT_GT(ended, unsized);
-    EXPECT_GT(unsized, 0);
 }
 
 TEST_F(EndToEnd, AStreamIsNotReadPastOneGibibyte) {
