@@ -659,7 +659,7 @@ TEST_F(EndToEnd, MemoryRunningOutLeavesNoAtlasPartial) {
                 // The page drawn, in a file whose table and outline are complete.
                 const auto pages = result.out.find("/Type /Pages /Kids [ ");
                 ASSERT_NE(pages, std::string::npos);
-                EXPECT_EQ(result.out.compare(result.out.find(" ]", pages), 13, " ] /Count 1 >>"),
+                EXPECT_EQ(result.out.compare(result.out.find(" ]", pages), 14, " ] /Count 1 >>"),
                           0);
                 EXPECT_NE(result.out.rfind("startxref\n"), std::string::npos);
             }
