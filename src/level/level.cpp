@@ -423,17 +423,18 @@ append_lines(const std::uint8_t* bytes, std::size_t count, std::size_t first,
 
 /// Writes the sides of the count linedefs at bytes, drawn as lines, at out, as
 /// add_area_side makes them, and returns their end; side_sector gives each side's sector, or
-/// -1, for every 16-bit side number. out has room for two sides a line: each is written, and
-/// kept where it faces a sector.
+/// -1, and ends with a -1 that every side number past it reads. out has room for two sides a
+/// line: each is written, and kept where it faces a sector.
 template <class Line>
 QUON_OUT_OF_LINE AreaSide*
 add_area_sides(const std::uint8_t* bytes, std::size_t count, const MapLine* lines,
                std::span<const std::int32_t> side_sector, AreaSide* out) {
     const std::int32_t* const sectors = side_sector.data();
+    const std::size_t last = side_sector.size() - 1;
     for (std::size_t i = 0; i < count; ++i) {
         const Line line(bytes + i * Line::size);
-        const std::int32_t front = sectors[line.front_side()];
-        const std::int32_t back = sectors[line.back_side()];
+        const std::int32_t front = sectors[std::min<std::size_t>(line.front_side(), last)];
+        const std::int32_t back = sectors[std::min<std::size_t>(line.back_side(), last)];
         // A line with one sector on both sides bounds no area.
         const bool bounds = front != back;
         const MapLine& drawn = lines[i];
@@ -577,11 +578,10 @@ Result<MapLevel> read_binary_level(WadDirectory& wad, const LevelEntries& entrie
             return *failure;
         }
         if (areas || roles) {
-            // For the areas, room for every side number a linedef can give, so that no
-            // look-up is checked; the roles check theirs.
-            constexpr std::size_t side_numbers = std::size_t{1} << 16;
-            if (auto failure =
-                    resize_records(side_sector, areas ? std::max(count, side_numbers) : count)) {
+            // For the areas, one more entry, -1, that a side number past the sides reads; the
+            // roles check theirs. Sized by the level, not by every side number, so that a
+            // small level clears no large table.
+            if (auto failure = resize_records(side_sector, areas ? count + 1 : count)) {
                 return *failure;
             }
             std::fill(side_sector.begin() + static_cast<std::ptrdiff_t>(count), side_sector.end(),

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "text_metrics.h"
 
@@ -399,8 +400,18 @@ TagSetting tag_setting(std::string_view tag, ThingGroup group, bool inside) {
     // Inside the black of its disc: an object's whole disc, a monster's inner one. The
     // stretch is narrowed in thousandths, as the documents write it.
     const double limit = object ? 1 : .9;
-    if (!inside || tag_reach(tag, setting) <= limit) {
+    if (!inside) {
         return setting;
+    }
+    // A tag's narrowed setting is found once a run: every page asks for its things' tags.
+    static std::unordered_map<std::string, TagSetting> narrowed;
+    std::string key(tag.substr(0, setting.count));
+    key += object ? 'o' : 'm';
+    if (const auto found = narrowed.find(key); found != narrowed.end()) {
+        return found->second;
+    }
+    if (tag_reach(tag, setting) <= limit) {
+        return narrowed.emplace(std::move(key), setting).first->second;
     }
     int low = 0;
     int high = static_cast<int>(std::lround(setting.stretch_x * 1000));
@@ -412,7 +423,7 @@ TagSetting tag_setting(std::string_view tag, ThingGroup group, bool inside) {
     }
     setting.stretch_x = low / 1000.0;
     place_glyphs(tag, object, setting);
-    return setting;
+    return narrowed.emplace(std::move(key), setting).first->second;
 }
 
 double disc_radius(const ThingInfo& info, const Page& page) {

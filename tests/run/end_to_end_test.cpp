@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <regex>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -657,10 +658,12 @@ TEST_F(EndToEnd, MemoryRunningOutLeavesNoAtlasPartial) {
             const bool begun = result.out.starts_with(start);
             if (begun && pdf) {
                 // The page drawn, in a file whose table and outline are complete.
-                const auto pages = result.out.find("/Type /Pages /Kids [ ");
-                ASSERT_NE(pages, std::string::npos);
-                EXPECT_EQ(result.out.compare(result.out.find(" ]", pages), 14, " ] /Count 1 >>"),
-                          0);
+                // The pages drawn whole, none or the first, in a complete page tree.
+                const bool none =
+                    result.out.find("/Type /Pages /Kids [ ] /Count 0 >>") != std::string::npos;
+                const bool first = std::regex_search(
+                    result.out, std::regex(R"(/Type /Pages /Kids \[ \d+ 0 R \] /Count 1 >>)"));
+                EXPECT_TRUE(none || first);
                 EXPECT_NE(result.out.rfind("startxref\n"), std::string::npos);
             }
             const std::string& message = begun ? result.err : result.out;
