@@ -160,11 +160,23 @@ std::size_t find_ignoring_case(std::string_view text, std::string_view needle) {
     return std::string_view::npos;
 }
 
+/// The number a header gives a level named MAP, digits and more ("MAP05C": "5"), as the
+/// engines read it: the digits, without leading zeros.
+std::optional<std::string_view> header_number(std::string_view level) {
+    if (level.size() < 4 || level.substr(0, 3) != "MAP" || !is_digit(level[3])) {
+        return std::nullopt;
+    }
+    const std::size_t end =
+        std::find_if_not(level.begin() + 3, level.end(), is_digit) - level.begin();
+    return map_number(level.substr(0, end));
+}
+
 /// A looked-up text without the header the engines take away: everything up to and
-/// including the first "n: " for MAPnn, "ExMy: " for ExMy.
+/// including the first "n: " for MAPnn (and MAPnn followed by more, as MAP05C), "ExMy: " for
+/// ExMy.
 std::string_view without_header(std::string_view text, std::string_view level) {
     std::string needle;
-    if (const auto number = map_number(level)) {
+    if (const auto number = header_number(level)) {
         needle = std::string(*number) + ": ";
     } else if (is_episode_map(level)) {
         needle = std::string(level) + ": ";

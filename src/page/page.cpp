@@ -88,7 +88,8 @@ constexpr KindStyle kind_styles[line_kind_count] = {
     {"0 0.3 1", "blue key"},
     // Darker than pure yellow, to show on white paper.
     {"0.9 0.65 0", "yellow key"},
-    {"0 0.6 0.2", "green key"},
+    // Darker than the exit's green, to tell the two apart.
+    {"0 0.4 0.2", "green key"},
     {"0.6 0 0.8", "several keys"},
     {"0 0.65 0", "exit"},
     {"0 0.6 0.6", "secret exit"},
@@ -96,8 +97,9 @@ constexpr KindStyle kind_styles[line_kind_count] = {
     {"0.6 0.4 0.2", "door"},
 };
 
-/// The secret lines' gray, as the legend shows it.
-constexpr std::string_view secret_line_rgb = ".8 .8 .8";
+/// The secret lines' gray in colour, as the legend shows it: darker than without colour, to
+/// show on the floor's fill, and still gray, so that no colour gives a secret away.
+constexpr std::string_view secret_line_rgb = ".6 .6 .6";
 
 constexpr std::string_view floor_rgb = "0.94 0.93 0.9";
 constexpr std::string_view hazard_rgb = "1 0.8 0.6";
@@ -267,6 +269,10 @@ std::string_view area_rgb(bool hazard) {
     return hazard ? hazard_rgb : secret_rgb;
 }
 
+std::string_view secret_line_gray(bool colour) {
+    return colour ? ".6" : ".8";
+}
+
 std::string_view loop_rgb(const MapLevel& level, const AreaLoops::Loop& loop) {
     return loop.hole ? void_rgb : sector_rgb(marks_of(level, loop.sector));
 }
@@ -307,14 +313,51 @@ int helvetica_bold_units(char c) {
     return byte >= 0x20 && byte <= 0x7E ? units[byte - 0x20] : 0;
 }
 
-TagSetting tag_setting(std::string_view tag, ThingGroup group) {
-    // As the PostScript procedures set a tag: from its disc's centre, moved left by half its
-    // width (stringwidth, which leaves the spacing out) and right by a small offset.
-    const bool object = group == ThingGroup::object;
-    TagSetting setting;
-    setting.stretch_x = object ? 1.2 : 1;
-    setting.stretch_y = object ? 1.7 : 1.6;
-    setting.count = std::min(tag.size(), setting.x.size());
+namespace {
+
+/// A glyph's ink box in 1/1000 em: left, bottom, right, top.
+struct GlyphBox {
+    std::int16_t left;
+    std::int16_t bottom;
+    std::int16_t right;
+    std::int16_t top;
+};
+
+/// The ink boxes of Helvetica-Bold's glyphs for the bytes 0x20 to 0x7E, as the metrics of the
+/// fonts that stand in for it give them.
+const GlyphBox& bold_box(char c) {
+    static constexpr std::array<GlyphBox, 95> boxes = {{
+        {214, 0, 214, 0},      {112, 0, 262, 726},   {50, 470, 424, 729}, {3, -32, 553, 697},
+        {22, -126, 527, 763},  {22, -20, 863, 709},  {55, -23, 694, 723}, {66, 469, 205, 729},
+        {40, -200, 303, 729},  {22, -200, 285, 729}, {23, 407, 356, 729}, {50, -10, 533, 473},
+        {64, -174, 218, 146},  {26, 207, 298, 342},  {64, 0, 214, 146},   {2, -14, 275, 714},
+        {29, -23, 517, 724},   {68, 0, 378, 709},    {30, 0, 515, 724},   {29, -23, 516, 724},
+        {24, 0, 522, 709},     {27, -23, 517, 709},  {32, -23, 519, 724}, {29, 0, 528, 709},
+        {22, -23, 525, 724},   {28, -24, 516, 724},  {113, 0, 263, 520},  {113, -174, 267, 520},
+        {40, -10, 529, 474},   {50, 52, 534, 411},   {40, -10, 529, 474}, {64, 0, 556, 744},
+        {27, -137, 947, 745},  {26, 0, 703, 729},    {82, 0, 666, 729},   {44, -23, 685, 741},
+        {77, 0, 681, 729},     {79, 0, 624, 729},    {74, 0, 586, 729},   {42, -23, 711, 741},
+        {68, 0, 657, 729},     {63, 0, 213, 729},    {24, -23, 486, 729}, {74, 0, 717, 729},
+        {80, 0, 579, 729},     {66, 0, 776, 729},    {68, 0, 661, 729},   {40, -23, 742, 741},
+        {76, 0, 633, 729},     {43, -54, 745, 741},  {80, 0, 677, 729},   {32, -23, 633, 741},
+        {14, 0, 598, 729},     {76, -23, 654, 729},  {24, 0, 647, 729},   {13, 0, 932, 729},
+        {22, 0, 653, 729},     {27, 0, 650, 729},    {30, 0, 578, 729},   {66, -200, 308, 729},
+        {-12, -14, 289, 714},  {18, -200, 260, 729}, {61, 270, 522, 695}, {-22, -189, 578, -120},
+        {67, 469, 206, 729},   {28, -23, 524, 549},  {59, -23, 575, 729}, {34, -23, 522, 549},
+        {29, -23, 545, 729},   {22, -23, 525, 549},  {14, 0, 313, 729},   {41, -218, 533, 549},
+        {67, 0, 541, 729},     {67, 0, 207, 729},    {4, -218, 210, 729}, {59, 0, 548, 729},
+        {67, 0, 207, 729},     {60, 0, 824, 549},    {63, 0, 546, 549},   {35, -23, 569, 549},
+        {58, -218, 574, 549},  {28, -218, 544, 549}, {63, 0, 370, 549},   {29, -23, 520, 549},
+        {14, -23, 301, 674},   {58, -23, 541, 540},  {14, 0, 536, 540},   {5, 0, 766, 540},
+        {16, 0, 535, 540},     {9, -219, 538, 540},  {21, 0, 468, 540},   {37, -201, 317, 730},
+        {100, -200, 180, 729}, {72, -201, 352, 730}, {60, 265, 519, 437},
+    }};
+    const auto byte = static_cast<unsigned char>(c);
+    return boxes[byte >= 0x20 && byte <= 0x7E ? byte - 0x20 : 0];
+}
+
+/// Sets the glyphs' left ends for the setting's stretch.
+void place_glyphs(std::string_view tag, bool object, TagSetting& setting) {
     double width = 0;
     for (std::size_t i = 0; i < setting.count; ++i) {
         width += helvetica_bold_units(tag[i]) * setting.stretch_x / 1000;
@@ -324,6 +367,51 @@ TagSetting tag_setting(std::string_view tag, ThingGroup group) {
         setting.x[i] = x;
         x += helvetica_bold_units(tag[i]) * setting.stretch_x / 1000 + setting.spacing;
     }
+}
+
+/// How far from the disc's centre the tag's ink reaches, in radii.
+double tag_reach(std::string_view tag, const TagSetting& setting) {
+    double reach = 0;
+    for (std::size_t i = 0; i < setting.count; ++i) {
+        const GlyphBox& box = bold_box(tag[i]);
+        for (const double x : {box.left, box.right}) {
+            for (const double y : {box.bottom, box.top}) {
+                reach =
+                    std::max(reach, std::hypot(setting.x[i] + x * setting.stretch_x / 1000,
+                                               setting.baseline + y * setting.stretch_y / 1000));
+            }
+        }
+    }
+    return reach;
+}
+
+} // namespace
+
+TagSetting tag_setting(std::string_view tag, ThingGroup group, bool inside) {
+    // As the PostScript procedures set a tag: from its disc's centre, moved left by half its
+    // width (stringwidth, which leaves the spacing out) and right by a small offset.
+    const bool object = group == ThingGroup::object;
+    TagSetting setting;
+    setting.stretch_x = object ? 1.2 : 1;
+    setting.stretch_y = object ? 1.7 : 1.6;
+    setting.count = std::min(tag.size(), setting.x.size());
+    place_glyphs(tag, object, setting);
+    // Inside the black of its disc: an object's whole disc, a monster's inner one. The
+    // stretch is narrowed in thousandths, as the documents write it.
+    const double limit = object ? 1 : .9;
+    if (!inside || tag_reach(tag, setting) <= limit) {
+        return setting;
+    }
+    int low = 0;
+    int high = static_cast<int>(std::lround(setting.stretch_x * 1000));
+    while (high - low > 1) {
+        const int middle = (low + high) / 2;
+        setting.stretch_x = middle / 1000.0;
+        place_glyphs(tag, object, setting);
+        (tag_reach(tag, setting) <= limit ? low : high) = middle;
+    }
+    setting.stretch_x = low / 1000.0;
+    place_glyphs(tag, object, setting);
     return setting;
 }
 
@@ -411,6 +499,7 @@ Page decide_page(const MapLevel& level, const std::string& level_name, const Map
         page.key_entries = layout.key_entries;
         page.key = layout.key;
         page.bar = layout.bar;
+        page.north = layout.north;
         return page;
     }
     page.fit = fit_page(level.extent);

@@ -124,6 +124,9 @@ std::string postscript_string(std::string_view text);
 /// UTF-8 text as a UTF-8 document shows it: controls and invalid bytes as "?".
 std::string shown_utf8(std::string_view text);
 
+/// The gray of secret lines: lighter without colour, darker over the floors' fills.
+std::string_view secret_line_gray(bool colour);
+
 /// The fill colour of an area loop: the void for a hole, else its sector's by its marks.
 std::string_view loop_rgb(const MapLevel& level, const AreaLoops::Loop& loop);
 
@@ -142,8 +145,9 @@ struct TagSetting {
     std::size_t count = 0;
 };
 
-/// The tag of a thing of that group: objects' tags are stretched wider.
-TagSetting tag_setting(std::string_view tag, ThingGroup group);
+/// The tag of a thing of that group: objects' tags are stretched wider. With inside, the
+/// stretch is narrowed where the ink would pass the black of the disc.
+TagSetting tag_setting(std::string_view tag, ThingGroup group, bool inside = false);
 
 /// The page, decided once: everything a writer needs beyond the level's own lines, areas
 /// and things.
@@ -175,6 +179,7 @@ struct Page {
     std::vector<KeyEntry> key_entries;
     KeyBand key;
     std::optional<ScaleBar> bar;
+    std::optional<NorthArrow> north;
 };
 
 /// Decides the page of the level on options' paper, or on US Letter without one, as the

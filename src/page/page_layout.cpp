@@ -245,6 +245,35 @@ ScaleBar lay_out_scale_bar(double scale, double page_width) {
     return bar;
 }
 
+NorthArrow lay_out_north_arrow(const ScaleBar& bar, bool turned) {
+    // In a square of arrow_size points ending north_gap before the bar, its "N" on its left.
+    constexpr double north_gap = 6;
+    constexpr double arrow_size = 8;
+    constexpr double head_length = 3;
+    constexpr double head_half_width = 1.75;
+    constexpr double label_gap = 1.5;
+    NorthArrow north;
+    const double right = bar.left - north_gap;
+    const double centre_x = right - arrow_size / 2;
+    const double centre_y = bar.y + 2;
+    // The way north runs on the paper: up, or right where quon turns the map clockwise.
+    const double dx = turned ? 1 : 0;
+    const double dy = turned ? 0 : 1;
+    const double tip_x = centre_x + dx * arrow_size / 2;
+    const double tip_y = centre_y + dy * arrow_size / 2;
+    north.tail_x = centre_x - dx * arrow_size / 2;
+    north.tail_y = centre_y - dy * arrow_size / 2;
+    north.base_x = tip_x - dx * head_length;
+    north.base_y = tip_y - dy * head_length;
+    north.head = {{{tip_x, tip_y},
+                   {north.base_x - dy * head_half_width, north.base_y + dx * head_half_width},
+                   {north.base_x + dy * head_half_width, north.base_y - dx * head_half_width}}};
+    const double label_width = helvetica_width("N", scale_text_size);
+    north.label = PlacedText{right - arrow_size - label_gap - label_width, bottom_baseline, "N"};
+    north.left = north.label.x;
+    return north;
+}
+
 DrawnExtent drawn_extent(const MapLevel& level, const MapOptions& options) {
     DrawnExtent extent;
     constexpr std::int32_t none_min = std::numeric_limits<std::int32_t>::max();
@@ -352,9 +381,10 @@ PageLayout lay_out_page(const MapLevel& level, const MapOptions& options, std::s
     layout.map = place_map(layout.extent, page_margin, bottom, page_width - 2 * page_margin,
                            std::max(1.0, top - bottom));
     layout.bar = lay_out_scale_bar(layout.map.scale, page_width);
+    layout.north = lay_out_north_arrow(layout.bar, layout.map.turned);
     layout.title = PlacedText{
         page_margin, bottom_baseline,
-        fit_text(title, title_text_size, layout.bar.left - title_clearance - page_margin)};
+        fit_text(title, title_text_size, layout.north.left - title_clearance - page_margin)};
     return layout;
 }
 

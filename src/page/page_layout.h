@@ -4,6 +4,7 @@
 // the title and the scale bar go. Every size is known before any PostScript runs (text
 // widths from Helvetica's metrics), so that nothing is drawn beyond the paper's edge.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -127,6 +128,23 @@ inline constexpr double scale_text_size = 7;
 /// The bar for a page of that width at scale points per map unit.
 ScaleBar lay_out_scale_bar(double scale, double page_width);
 
+/// The arrow at the scale bar's left that points the way the map's north (+y) runs on the
+/// paper, with its "N": a line from tail to the head's base, and the head's three points.
+struct NorthArrow {
+    double tail_x = 0;
+    double tail_y = 0;
+    double base_x = 0;
+    double base_y = 0;
+    /// The head: its tip, then the two corners of its base.
+    std::array<std::array<double, 2>, 3> head{};
+    PlacedText label;
+    /// Where it starts on the left: the title keeps clear of it.
+    double left = 0;
+};
+
+/// The arrow for a map turned a quarter or upright, left of the bar.
+NorthArrow lay_out_north_arrow(const ScaleBar& bar, bool turned);
+
 /// What is drawn of a level, in map units: the lines' ends and the drawn things' centres;
 /// and the largest radius of a drawn disc (0 without things).
 struct DrawnExtent {
@@ -167,6 +185,7 @@ struct PageLayout {
     DrawnExtent extent;
     MapPlacement map;
     ScaleBar bar;
+    NorthArrow north;
     PlacedText title;
 };
 

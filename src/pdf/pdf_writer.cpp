@@ -112,20 +112,31 @@ void put_text(const PlacedText& text, std::string_view font, double size, Output
     out.put(" Tj ET\n");
 }
 
+/// What a symbol's form draws: the disc and its tag (off a named paper), or on a named
+/// paper, where the tags follow every disc, the disc alone or the tag alone (upright or not).
+enum class SymbolPart : std::uint8_t { disc_and_tag, disc, tag, upright_tag };
+constexpr std::size_t symbol_part_count = 4;
+
 /// The symbol of a kind of thing, drawn in its disc's units: the disc (two rings for a
-/// monster or a start, a key's colour with /C) and its tag, upright or not.
-std::string symbol_content(const ThingInfo& info, bool colour, bool upright) {
+/// monster or a start, a key's colour with /C) and its tag.
+std::string symbol_content(const ThingInfo& info, bool colour, SymbolPart part) {
     StringSink out;
-    const bool key = colour && info.key != LineKind::plain;
-    put_filled_circle(1.01, "1", out);
-    if (info.group == ThingGroup::object) {
-        put_filled_circle(1, key ? kind_style(info.key).rgb : "0", out);
-    } else {
-        put_filled_circle(1, "0", out);
-        put_filled_circle(.95, "1", out);
-        put_filled_circle(.9, "0", out);
+    if (part == SymbolPart::disc_and_tag || part == SymbolPart::disc) {
+        const bool key = colour && info.key != LineKind::plain;
+        put_filled_circle(1.01, "1", out);
+        if (info.group == ThingGroup::object) {
+            put_filled_circle(1, key ? kind_style(info.key).rgb : "0", out);
+        } else {
+            put_filled_circle(1, "0", out);
+            put_filled_circle(.95, "1", out);
+            put_filled_circle(.9, "0", out);
+        }
+        if (part == SymbolPart::disc) {
+            return out.text();
+        }
     }
-    const TagSetting tag = tag_setting(info.tag, info.group);
+    const bool upright = part == SymbolPart::upright_tag;
+    const TagSetting tag = tag_setting(info.tag, info.group, part != SymbolPart::disc_and_tag);
     out.put("1 g BT /F2 1 Tf ");
     const double start = tag.count > 0 ? tag.x[0] : 0;
     if (upright) {
@@ -169,15 +180,16 @@ struct PdfWriter::State {
     void write_start();
     void write_page(const MapLevel& level, const std::string& level_name);
     void finish();
-    int symbol_form(const ThingInfo& info, bool upright);
+    int symbol_form(const ThingInfo& info, SymbolPart part);
     int wedge_form();
     /// The turn of a facing wedge to angle, and the wedge drawn.
     const std::string& turn_text(int angle);
-    void put_thing(const ThingInfo& info, double x, double y, double radius, int angle,
-                   bool upright, OutputSink& content);
+    void put_thing(const ThingInfo& info, double x, double y, double radius, int angle, bool paged,
+                   OutputSink& content);
     void write_key(const Page& page, OutputSink& content);
     void write_legend(const Page& page, OutputSink& content);
     void write_scale_bar(const ScaleBar& bar, OutputSink& content);
+    void write_north_arrow(const NorthArrow& north, OutputSink& content);
     void write_map(const MapLevel& level, const Page& page, OutputSink& content);
     void write_areas(const MapLevel& level, OutputSink& content);
     void write_lines(const MapLevel& level, const Page& page, OutputSink& content);
@@ -203,7 +215,7 @@ struct PdfWriter::State {
         /// The last page that named it among its resources.
         std::size_t used_on = SIZE_MAX;
     };
-    std::unordered_map<const ThingInfo*, Form> forms[2];
+    std::unordered_map<const ThingInfo*, Form> forms[symbol_part_count];
     int wedge_object = 0;
     std::size_t wedge_used_on = SIZE_MAX;
     std::vector<int> page_forms;
@@ -283,13 +295,13 @@ void PdfWriter::end_atlas(int) {
     state_->finish();
 }
 
-int PdfWriter::State::symbol_form(const ThingInfo& info, bool upright) {
+int PdfWriter::State::symbol_form(const ThingInfo& info, SymbolPart part) {
     State& s = *this;
-    State::Form& form = s.forms[upright ? 1 : 0][&info];
+    State::Form& form = s.forms[static_cast<std::size_t>(part)][&info];
     if (form.object == 0) {
         form.object = s.new_object();
         form.name = "/T" + std::to_string(form.object);
-        const std::string content = symbol_content(info, options.colour, upright);
+        const std::string content = symbol_content(info, options.colour, part);
         begin_object(s.offsets, form.object, out);
         out.put("<< /Type /XObject /Subtype /Form /BBox [-2 -2 2 2] /Resources << /Font << /F2 ");
         put_reference(helvetica_bold_object, out);
@@ -364,13 +376,17 @@ const std::string& PdfWriter::State::turn_text(int angle) {
 }
 
 void PdfWriter::State::put_thing(const ThingInfo& info, double x, double y, double radius,
-                                 int angle, bool upright, OutputSink& content) {
-    const int form = symbol_form(info, upright);
+                                 int angle, bool paged, OutputSink& content) {
     content.put("q ");
     put_numbers({radius, 0, 0, radius, x, y}, content);
     content.put(" cm /T");
-    content.put_int(form);
+    content.put_int(symbol_form(info, paged ? SymbolPart::disc : SymbolPart::disc_and_tag));
     content.put(" Do");
+    if (paged) {
+        content.put(" /T");
+        content.put_int(symbol_form(info, SymbolPart::tag));
+        content.put(" Do");
+    }
     if (info.group != ThingGroup::object) {
         content.put(turn_text(angle));
     }
@@ -389,6 +405,9 @@ void PdfWriter::State::write_page(const MapLevel& level, const std::string& leve
     if (page.bar) {
         write_scale_bar(*page.bar, content);
     }
+    if (page.north) {
+        write_north_arrow(*page.north, content);
+    }
     if (page.titled) {
         content.put("0 g\n");
         put_text(page.placed_title, "F1", page.title_size, content);
@@ -405,7 +424,7 @@ void PdfWriter::State::write_key(const Page& page, OutputSink& content) {
         put_thing(info, placed.symbol_x, placed.symbol_y,
                   info.group == ThingGroup::object ? std::round(radius / 20 * 100) / 100 * 20
                                                    : radius,
-                  90, false, content);
+                  90, true, content);
     }
     if (page.key.entries.empty() && !page.key.more) {
         return;
@@ -459,6 +478,20 @@ void PdfWriter::State::write_scale_bar(const ScaleBar& bar, OutputSink& content)
     put_numbers({bar.right, bar.y + 2}, content);
     content.put(" l S\n0 g\n");
     put_text(bar.label, "F1", scale_text_size, content);
+}
+
+void PdfWriter::State::write_north_arrow(const NorthArrow& north, OutputSink& content) {
+    content.put("0 G 0.5 w\n");
+    put_numbers({north.tail_x, north.tail_y}, content);
+    content.put(" m ");
+    put_numbers({north.base_x, north.base_y}, content);
+    content.put(" l S\n0 g\n");
+    for (std::size_t i = 0; i < north.head.size(); ++i) {
+        put_numbers({north.head[i][0], north.head[i][1]}, content);
+        content.put(i == 0 ? " m " : " l ");
+    }
+    content.put("h f\n");
+    put_text(north.label, "F1", scale_text_size, content);
 }
 
 void PdfWriter::State::write_map(const MapLevel& level, const Page& page, OutputSink& content) {
@@ -522,7 +555,8 @@ void PdfWriter::State::write_lines(const MapLevel& level, const Page& page, Outp
         for (std::size_t k = 0; k < line_kind_count; ++k) {
             const std::string_view rgb = kind_style(static_cast<LineKind>(k)).rgb;
             const bool coloured = options.colour && !rgb.empty();
-            const std::string shade = k == static_cast<std::size_t>(LineKind::secret) ? ".8 G\n"
+            const std::string shade = k == static_cast<std::size_t>(LineKind::secret)
+                                          ? std::string(secret_line_gray(options.colour)) + " G\n"
                                       : coloured ? std::string(rgb) + " RG\n"
                                                  : "0 G\n";
             styles.push_back((blocking || coloured ? thick : thin) + shade);
@@ -588,30 +622,39 @@ void PdfWriter::State::write_things(const MapLevel& level, const Page& page, Out
         std::string start;
         std::string end;
     };
-    std::unordered_map<const ThingInfo*, Texts> texts;
+    std::unordered_map<const ThingInfo*, Texts> texts[2];
     const ThingFilter drawn(options);
     constexpr std::size_t longest_point = 2 * 7;
-    for (const MapThing& thing : level.things) {
-        if (!drawn(thing)) {
-            continue;
+    // Off a named paper each thing's disc and tag at once, as the PostScript draws them; on
+    // one, every disc first and then every tag, so that no disc hides a tag.
+    const std::array<SymbolPart, 2> passes =
+        page.paged ? std::array{SymbolPart::disc,
+                                page.upright_tags ? SymbolPart::upright_tag : SymbolPart::tag}
+                   : std::array{SymbolPart::disc_and_tag, SymbolPart::disc_and_tag};
+    for (std::size_t pass = 0; pass < (page.paged ? 2 : 1); ++pass) {
+        const bool discs = pass == 0;
+        for (const MapThing& thing : level.things) {
+            if (!drawn(thing)) {
+                continue;
+            }
+            const ThingInfo& info = *thing.info;
+            Texts& kind = texts[pass][&info];
+            if (kind.start.empty()) {
+                const std::string radius = number_text(disc_radius(info, page));
+                kind.start = "q " + radius + " 0 0 " + radius + " ";
+                kind.end = " cm /T" + std::to_string(symbol_form(info, passes[pass])) + " Do";
+            }
+            content.put(kind.start);
+            char* p = content.reserve(longest_point);
+            p = write_short_int(p, thing.x);
+            *p++ = ' ';
+            content.commit(write_short_int(p, thing.y));
+            content.put(kind.end);
+            if (discs && info.group != ThingGroup::object) {
+                content.put(turn_text(thing.angle));
+            }
+            content.put(" Q\n");
         }
-        const ThingInfo& info = *thing.info;
-        Texts& kind = texts[&info];
-        if (kind.start.empty()) {
-            const std::string radius = number_text(disc_radius(info, page));
-            kind.start = "q " + radius + " 0 0 " + radius + " ";
-            kind.end = " cm /T" + std::to_string(symbol_form(info, page.upright_tags)) + " Do";
-        }
-        content.put(kind.start);
-        char* p = content.reserve(longest_point);
-        p = write_short_int(p, thing.x);
-        *p++ = ' ';
-        content.commit(write_short_int(p, thing.y));
-        content.put(kind.end);
-        if (info.group != ThingGroup::object) {
-            content.put(turn_text(thing.angle));
-        }
-        content.put(" Q\n");
     }
 }
 

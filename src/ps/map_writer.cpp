@@ -18,22 +18,55 @@ std::string disc_scale(bool paged) {
     return paged ? "    20 dup minr lt { pop minr } if dup scale\n" : "    20 20 scale\n";
 }
 
-/// The end of an object's or a key's procedure: its tag, upright on a named paper.
+/// The end of an object's or a key's procedure: its tag; on a named paper the tags are drawn
+/// after every disc, by their own procedures.
 std::string object_tag_text(bool paged) {
-    return std::string(paged ? "    turn rotate\n" : "") +
-           "    0 0 moveto\n"
+    if (paged) {
+        return "    grestore\n"
+               "} def\n";
+    }
+    return "    0 0 moveto\n"
            "    /Helvetica-Bold findfont [1.2 0 0 1.7 0 0] makefont setfont\n"
            "    -.1 0 tag dup stringwidth pop neg 2 div .105 add -.55 rmoveto ashow\n"
            "    grestore\n"
            "} def\n";
 }
 
+/// The tags' procedures of a named paper: each tag upright, at the stretch that keeps it
+/// inside its disc.
+constexpr const char* paged_tag_procedures =
+    "\n"
+    "/ta {% Draw Object Tag (Arguments: tag stretch xcenter ycenter)\n"
+    "    gsave\n"
+    "    translate\n"
+    "    20 dup minr lt { pop minr } if dup scale\n"
+    "    /sx exch def /tag exch def\n"
+    "    1 setgray\n"
+    "    turn rotate\n"
+    "    0 0 moveto\n"
+    "    /Helvetica-Bold findfont [sx 0 0 1.7 0 0] makefont setfont\n"
+    "    -.1 0 tag dup stringwidth pop neg 2 div .105 add -.55 rmoveto ashow\n"
+    "    grestore\n"
+    "} def\n"
+    "\n"
+    "/tm {% Draw Monster Tag (Arguments: tag stretch radius xcenter ycenter)\n"
+    "    gsave\n"
+    "    translate\n"
+    "    dup minr lt { pop minr } if dup scale\n"
+    "    /sx exch def /tag exch def\n"
+    "    1 setgray\n"
+    "    turn rotate\n"
+    "    0 0 moveto\n"
+    "    /Helvetica-Bold findfont [sx 0 0 1.6 0 0] makefont setfont\n"
+    "    -.1 0 tag dup stringwidth pop neg 2 div .10 add -.55 rmoveto ashow\n"
+    "    grestore\n"
+    "} def\n";
+
 /// The procedures that draw lines and things. On a named paper (paged) a disc is never
 /// smaller than the page's least radius, minr, and its tag is turned by turn degrees so
 /// that it stands upright on a page turned a quarter; these two are set by each page.
 std::string prologue_text(bool paged) {
     const std::string object_scale = disc_scale(paged);
-    const std::string turn_tag = paged ? "    turn rotate\n" : "";
     const std::string object_tag = object_tag_text(paged);
     // A disc in black, with a white rim that keeps it apart from the lines under it.
     const std::string black_disc = "    /tag exch def\n"
@@ -62,11 +95,11 @@ std::string prologue_text(bool paged) {
                        "    0 setgray\n"
                        "    0 0 .9 0 360 arc fill\n"
                        "    1 setgray\n" +
-                       turn_tag +
-                       "    0 0 moveto\n"
-                       "    /Helvetica-Bold findfont [1 0 0 1.6 0 0] makefont setfont\n"
-                       "    -.1 0 tag dup stringwidth pop neg 2 div .10 add -.55 rmoveto ashow\n" +
-                       (paged ? "    turn neg rotate\n" : "") +
+                       (paged ? ""
+                              : "    0 0 moveto\n"
+                                "    /Helvetica-Bold findfont [1 0 0 1.6 0 0] makefont setfont\n"
+                                "    -.1 0 tag dup stringwidth pop neg 2 div .10 add -.55 rmoveto "
+                                "ashow\n") +
                        "    0 0 moveto\n"
                        "    angle rotate\n"
                        "    0 setgray\n"
@@ -77,6 +110,9 @@ std::string prologue_text(bool paged) {
                        "    fill\n"
                        "    grestore\n"
                        "} def\n";
+    if (paged) {
+        text += paged_tag_procedures;
+    }
     return text;
 }
 

@@ -62,7 +62,12 @@ void write_legend(const MapLevel& level, int page_width, int page_height, Output
 /// map's coordinates.
 void write_areas(const MapLevel& level, OutputSink& out);
 
-/// One "m" or "a" call per selected thing of a drawn group.
+/// A tag's start on a named paper: "(SR) 1 20 " for a monster's of that radius, "(BK) 1.2 " for
+/// an object's.
+std::string paged_tag_text(const ThingInfo& info, double radius);
+
+/// One "m" or "a" call per selected thing of a drawn group; on a named paper then one "tm" or
+/// "ta" call per thing for its tag.
 void write_things(const MapLevel& level, const MapOptions& options, OutputSink& out);
 
 /// Draws the page's parts in their places: the key, the legend, the scale bar, the title (in

@@ -118,6 +118,9 @@ void write_key_part(const PageLayout& layout, const MapOptions& options, OutputS
             out.put(" 90 ");
             put_point(placed.symbol_x, placed.symbol_y, out);
             out.put(" m\n");
+            out.put(paged_tag_text(info, radius));
+            put_point(placed.symbol_x, placed.symbol_y, out);
+            out.put(" tm\n");
             continue;
         }
         // An object's disc is 20 map units: drawn at a scale that makes it the symbol's size.
@@ -132,10 +135,12 @@ void write_key_part(const PageLayout& layout, const MapOptions& options, OutputS
         if (options.colour && info.key != LineKind::plain) {
             out.put(" 0 0 ");
             out.put(kind_style(info.key).rgb);
-            out.put(" k grestore\n");
+            out.put(" k ");
         } else {
-            out.put(" 0 0 a grestore\n");
+            out.put(" 0 0 a ");
         }
+        out.put(paged_tag_text(info, 20));
+        out.put("0 0 ta grestore\n");
     }
     out.put("/Helvetica findfont 7 scalefont setfont\n");
     for (const PlacedKeyEntry& placed : layout.key.entries) {
@@ -163,6 +168,25 @@ void write_scale_bar(const ScaleBar& bar, OutputSink& out) {
     out.put(" lineto\nstroke\n"
             "/Helvetica findfont 7 scalefont setfont\n");
     put_text_at(bar.label, out);
+    out.put("grestore\n");
+}
+
+void write_north_arrow(const NorthArrow& north, OutputSink& out) {
+    out.put("gsave\n"
+            "0 setgray\n"
+            "0.5 setlinewidth\n"
+            "newpath\n");
+    put_point(north.tail_x, north.tail_y, out);
+    out.put(" moveto\n");
+    put_point(north.base_x, north.base_y, out);
+    out.put(" lineto\nstroke\nnewpath\n");
+    for (std::size_t i = 0; i < north.head.size(); ++i) {
+        put_point(north.head[i][0], north.head[i][1], out);
+        out.put(i == 0 ? " moveto\n" : " lineto\n");
+    }
+    out.put("closepath fill\n"
+            "/Helvetica findfont 7 scalefont setfont\n");
+    put_text_at(north.label, out);
     out.put("grestore\n");
 }
 
@@ -217,6 +241,7 @@ void write_laid_out_page(const MapLevel& level, const PageLayout& layout, bool l
         write_legend_part(layout, out);
     }
     write_scale_bar(layout.bar, out);
+    write_north_arrow(layout.north, out);
     out.put(latin1_title ? "/Helvetica-Latin1 findfont 8 scalefont setfont\n"
                          : "/Helvetica findfont 8 scalefont setfont\n");
     put_text_at(layout.title, out);

@@ -36,7 +36,42 @@ ThingTexts texts_of(const ThingInfo& info, bool colour) {
     return texts;
 }
 
+/// A tag's stretch as the documents write it: thousandths, without trailing zeros.
+std::string stretch_text(double stretch) {
+    std::string text = format_fixed6(stretch);
+    text.erase(text.find_last_not_of('0') + 1);
+    if (text.back() == '.') {
+        text.pop_back();
+    }
+    return text;
+}
+
+/// The texts of a thing's tag on a named paper, drawn after every disc: "(SR) 1 20 " before
+/// its position, " tm\n" after it.
+ThingTexts tag_texts_of(const ThingInfo& info) {
+    ThingTexts texts;
+    const bool object = info.group == ThingGroup::object;
+    std::string start = "(" + std::string(info.tag) + ") " +
+                        stretch_text(tag_setting(info.tag, info.group, true).stretch_x) + " ";
+    if (!object) {
+        start += std::to_string(info.radius) + " ";
+    }
+    pad(start, texts.start, texts.start_size);
+    pad(object ? " ta\n" : " tm\n", texts.end, texts.end_size);
+    return texts;
+}
+
 } // namespace
+
+std::string paged_tag_text(const ThingInfo& info, double radius) {
+    const bool object = info.group == ThingGroup::object;
+    std::string text = "(" + std::string(info.tag) + ") " +
+                       stretch_text(tag_setting(info.tag, info.group, true).stretch_x) + " ";
+    if (!object) {
+        text += stretch_text(radius) + " ";
+    }
+    return text;
+}
 
 void write_things(const MapLevel& level, const MapOptions& options, OutputSink& out) {
     constexpr std::size_t longest_line = 2 * ThingTexts::capacity + 3 * 7;
@@ -71,6 +106,36 @@ void write_things(const MapLevel& level, const MapOptions& options, OutputSink& 
             p = write_short_int(p, thing.angle);
             *p++ = ' ';
         }
+        p = write_short_int(p, thing.x);
+        *p++ = ' ';
+        p = write_short_int(p, thing.y);
+        std::memcpy(p, texts->end, ThingTexts::capacity);
+        out.commit(p + texts->end_size);
+    }
+    if (!options.paper) {
+        return;
+    }
+    // On a named paper the tags come after every disc, so that no disc hides a tag.
+    std::vector<ThingTexts> tag_texts;
+    tag_texts.reserve(table.size());
+    for (const ThingInfo& info : table) {
+        tag_texts.push_back(tag_texts_of(info));
+    }
+    for (const MapThing& thing : level.things) {
+        if (!drawn(thing)) {
+            continue;
+        }
+        const std::size_t index =
+            (reinterpret_cast<std::uintptr_t>(thing.info) - table_start) / sizeof(ThingInfo);
+        const ThingTexts* texts = &stray;
+        if (index < tag_texts.size()) {
+            texts = &tag_texts[index];
+        } else {
+            stray = tag_texts_of(*thing.info);
+        }
+        char* p = out.reserve(longest_line);
+        std::memcpy(p, texts->start, ThingTexts::capacity);
+        p += texts->start_size;
         p = write_short_int(p, thing.x);
         *p++ = ' ';
         p = write_short_int(p, thing.y);

@@ -52,7 +52,7 @@ void write_wall_lines(const MapLevel& level, PageFit fit, bool colour, OutputSin
             const std::string_view rgb = kind_style(static_cast<LineKind>(k)).rgb;
             const bool coloured = colour && !rgb.empty();
             const std::string shade = k == static_cast<std::size_t>(LineKind::secret)
-                                          ? ".8 l\n"
+                                          ? std::string(secret_line_gray(colour)) + " l\n"
                                           : (coloured ? std::string(rgb) + " c\n" : "0 l\n");
             endings.emplace_back((blocking || coloured ? thick : thin) + shade);
         }

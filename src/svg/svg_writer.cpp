@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
-#include <memory>
+#include <optional>
 #include <vector>
 
 #include "../io/credits.h"
 #include "../page/page.h"
+#include "../page/text_metrics.h"
 
 namespace quon {
 namespace {
@@ -99,9 +99,25 @@ struct PageFrame {
     double y(double page_y) const { return height - page_y; }
 };
 
-void put_text_at(const PlacedText& text, PageFrame frame, OutputSink& out) {
-    out.put("<text x=\"" + points_text(text.x) + "\" y=\"" + points_text(frame.y(text.y)) + "\">" +
-            xml_escaped(latin1_to_utf8(text.text)) + "</text>\n");
+/// The left end of each character of a placed text (Latin-1, one byte a character) as show
+/// sets them in Helvetica of that size, so that no renderer's own spacing moves them.
+std::string glyph_positions(const PlacedText& text, double size) {
+    std::string positions;
+    double advance = 0;
+    for (std::size_t i = 0; i < text.text.size(); ++i) {
+        positions += (i == 0 ? "" : " ") + points_text(text.x + advance);
+        advance += helvetica_width(std::string_view(text.text).substr(i, 1), size);
+    }
+    return positions.empty() ? points_text(text.x) : positions;
+}
+
+/// A text in its place, shown as shown (UTF-8) where given, else as placed.
+void put_text_at(const PlacedText& text, double size, PageFrame frame, OutputSink& out,
+                 std::string_view attributes = "", std::optional<std::string> shown = {}) {
+    out.put("<text");
+    out.put(attributes);
+    out.put(" x=\"" + glyph_positions(text, size) + "\" y=\"" + points_text(frame.y(text.y)) +
+            "\">" + xml_escaped(shown ? *shown : latin1_to_utf8(text.text)) + "</text>\n");
 }
 
 /// The shapes things' discs are drawn from, in their discs' units (radius 1, y up): an
@@ -126,7 +142,7 @@ std::string symbol_defs() {
 /// tables') takes the general path.
 class Piece {
   public:
-    static constexpr std::size_t capacity = 64;
+    static constexpr std::size_t capacity = 48;
     Piece() = default;
     explicit Piece(std::string_view text) : text_(text) {
         std::memcpy(padded_, text.data(), std::min(text.size(), capacity));
@@ -149,11 +165,12 @@ class Piece {
 };
 
 /// The tag of a disc of that radius as a text in the disc's frame: the disc's scale (turned a
-/// quarter back where upright), the stretch, and each glyph's left end on the baseline.
-std::string tag_text(const ThingInfo& info, double radius, bool upright, std::string_view id) {
-    const TagSetting setting = tag_setting(info.tag, info.group);
+/// quarter back where the page's tags stand upright), the stretch (narrowed to the disc's black
+/// on a named paper), and each glyph's left end on the baseline.
+std::string tag_text(const ThingInfo& info, double radius, const Page& page, std::string_view id) {
+    const TagSetting setting = tag_setting(info.tag, info.group, page.paged);
     std::string text = "<text id=\"" + std::string(id) + "\" transform=\"" +
-                       (upright ? "rotate(90) " : "") + "scale(" +
+                       (page.upright_tags ? "rotate(90) " : "") + "scale(" +
                        number_text(radius * setting.stretch_x, 4) + " " +
                        number_text(-radius * setting.stretch_y, 4) + ")\" x=\"";
     for (std::size_t i = 0; i < setting.count; ++i) {
@@ -208,7 +225,7 @@ ThingTexts texts_of(const ThingInfo& info, std::size_t index, const Page& page, 
         texts.definitions += " fill=\"" + hex_colour(kind_style(info.key).rgb) + "\"";
     }
     texts.definitions += " transform=\"scale(" + number_text(radius, 4) + ")\"/>\n" +
-                         tag_text(info, radius, page.upright_tags, tag_id);
+                         tag_text(info, radius, page, tag_id);
     texts.disc_start = Piece("<use xlink:href=\"#" + disc_id + "\" transform=\"translate(");
     const std::string name = ")\"><title>" + xml_escaped(shown_utf8(info.name));
     texts.disc_middle = Piece(texts.angled ? ") rotate(" : name);
@@ -280,10 +297,9 @@ class DocumentParts {
             write_scale_bar(*page_.bar);
         }
         if (page_.titled) {
-            out_.put("<text class=\"title\" x=\"" + points_text(page_.placed_title.x) + "\" y=\"" +
-                     points_text(frame_.y(page_.placed_title.y)) + "\" font-size=\"" +
-                     points_text(page_.title_size) + "\">" + xml_escaped(shown_title(page_)) +
-                     "</text>\n");
+            put_text_at(page_.placed_title, page_.title_size, frame_, out_,
+                        " class=\"title\" font-size=\"" + points_text(page_.title_size) + "\"",
+                        shown_title(page_));
         }
         write_map_start();
         if (options_.colour) {
@@ -343,7 +359,7 @@ class DocumentParts {
             out_.put(" transform=\"matrix(" + points_text(radius) + " 0 0 " + points_text(-radius) +
                      " " + at + ")\"/>\n");
             // In the page's frame, y down: the tag's scale is not flipped.
-            const TagSetting setting = tag_setting(info.tag, info.group);
+            const TagSetting setting = tag_setting(info.tag, info.group, true);
             std::string tag = "<text fill=\"#fff\" font-weight=\"bold\" font-size=\"1\" "
                               "transform=\"matrix(" +
                               number_text(radius * setting.stretch_x, 4) + " 0 0 " +
@@ -357,10 +373,10 @@ class DocumentParts {
         }
         out_.put("<g font-size=\"" + points_text(key_text_size) + "\">\n");
         for (const PlacedKeyEntry& placed : key.entries) {
-            put_text_at(placed.name, frame_, out_);
+            put_text_at(placed.name, key_text_size, frame_, out_);
         }
         if (key.more) {
-            put_text_at(*key.more, frame_, out_);
+            put_text_at(*key.more, key_text_size, frame_, out_);
         }
         out_.put("</g>\n</g>\n");
     }
@@ -386,10 +402,10 @@ class DocumentParts {
                          std::string(entry.width) + "\" d=\"M" + points_text(placed.x) + " " +
                          points_text(frame_.y(placed.y + 2.5)) + "h14\"/>\n");
             }
-            put_text_at(placed.name, frame_, out_);
+            put_text_at(placed.name, legend_text_size, frame_, out_);
         }
         if (legend.more) {
-            put_text_at(*legend.more, frame_, out_);
+            put_text_at(*legend.more, legend_text_size, frame_, out_);
         }
         out_.put("</g>\n");
     }
@@ -403,7 +419,7 @@ class DocumentParts {
                  points_text(bar.right) + " " + points_text(frame_.y(bar.y)) + "L" +
                  points_text(bar.right) + " " + points_text(frame_.y(bar.y + 2)) + "\"/>\n" +
                  "<g font-size=\"" + points_text(scale_text_size) + "\">\n");
-        put_text_at(bar.label, frame_, out_);
+        put_text_at(bar.label, scale_text_size, frame_, out_);
         out_.put("</g>\n</g>\n");
     }
 
@@ -508,7 +524,10 @@ class DocumentParts {
             }
             const std::size_t kind = b / 2;
             const std::string_view rgb = kind_style(static_cast<LineKind>(kind)).rgb;
-            const std::string colour = kind == static_cast<std::size_t>(LineKind::secret) ? "#ccc"
+            const std::string_view gray = secret_line_gray(options_.colour);
+            const std::string colour = kind == static_cast<std::size_t>(LineKind::secret)
+                                           ? hex_colour(std::string(gray) + " " +
+                                                        std::string(gray) + " " + std::string(gray))
                                        : thick_kind[kind] ? hex_colour(rgb)
                                                           : "#000";
             out_.put("<path class=\"");
@@ -589,8 +608,8 @@ class DocumentParts {
         return static_cast<std::uint32_t>(table_size_ + strays_.size() - 1);
     }
 
-    /// Each class's discs with their tooltips, then its tags over them in a group of the
-    /// same class; each type's disc and tag defined once before them.
+    /// Each class's discs with their tooltips, then each class's tags over them in a group
+    /// of the same class; each type's disc and tag defined once before them.
     void write_things() {
         const std::span<const ThingInfo> table = thing_table(level_.game);
         table_start_ = reinterpret_cast<std::uintptr_t>(table.data());
@@ -601,6 +620,9 @@ class DocumentParts {
         };
         const ThingFilter drawn(options_);
         std::array<std::vector<Member>, thing_class_count> members;
+        for (std::vector<Member>& class_members : members) {
+            class_members.reserve(level_.things.size());
+        }
         std::vector<bool> used(table_size_, false);
         for (std::size_t i = 0; i < level_.things.size(); ++i) {
             const MapThing& thing = level_.things[i];
@@ -637,6 +659,7 @@ class DocumentParts {
         std::array<Piece, 16> tooltip_ends;
         for (std::size_t i = 0; i < tooltip_ends.size(); ++i) {
             tooltip_ends[i] = Piece(tooltip_end(static_cast<std::uint8_t>(i & 7), i >= 8));
+            longest_piece = std::max(longest_piece, tooltip_ends[i].room());
         }
         const Piece tag_end(")\"/>\n");
         const std::size_t longest_thing = 4 * longest_piece + 3 * 8;
@@ -664,7 +687,13 @@ class DocumentParts {
                 out_.commit(p);
             }
             out_.put("</g>\n");
-            // The tags let the pointer through to the disc, whose tooltip then shows.
+        }
+        // Every tag after every disc, so that no disc hides a tag; the tags let the pointer
+        // through to the disc, whose tooltip then shows.
+        for (std::size_t c = 0; c < thing_class_count; ++c) {
+            if (members[c].empty()) {
+                continue;
+            }
             out_.put("<g class=\"");
             out_.put(thing_classes[c]);
             out_.put("\" fill=\"#fff\" font-weight=\"bold\" font-size=\"1\" "

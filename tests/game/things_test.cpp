@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <limits>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/game.h"
@@ -92,6 +94,77 @@ TEST(Things, FactsOfEachGame) {
     }
 }
 
+/// Whether a name is written as every name is: in lower case, but for the words kept as the
+/// games write them, which are never written otherwise.
+bool written_in_the_names_style(std::string_view name) {
+    constexpr std::string_view kept[] = {"D'Sparil", "Korax", "Macil", "BFG9000", "ID"};
+    const auto lower = [](std::string_view text) {
+        std::string lowered(text);
+        std::transform(lowered.begin(), lowered.end(), lowered.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return lowered;
+    };
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        const std::size_t end = std::min(name.find(' ', start), name.size());
+        const std::string_view word = name.substr(start, end - start);
+        const auto* keep = std::find_if(std::begin(kept), std::end(kept), [&](std::string_view k) {
+            return lower(k) == lower(word);
+        });
+        if (keep != std::end(kept) ? word != *keep : word != lower(word)) {
+            return false;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+TEST(Things, NamesAreLowerCaseButTheKeptWords) {
+    const struct {
+        Game game;
+        std::int32_t type;
+        const char* name;
+    } names[] = {
+        {Game::doom, 3001, "imp"},
+        {Game::doom, 2006, "BFG9000"},
+        {Game::doom, 72, "commander keen"},
+        {Game::heretic, 1, "player 1 start"},
+        {Game::heretic, 73, "green key"},
+        {Game::heretic, 5, "fire gargoyle"},
+        {Game::heretic, 7, "D'Sparil"},
+        {Game::heretic, 15, "disciple of D'Sparil"},
+        {Game::hexen, 10200, "Korax"},
+        {Game::hexen, 10100, "zedek (fighter)"},
+        {Game::hexen, 9003, "heart of D'Sparil"},
+        {Game::hexen, 18, "wraithverge piece 1"},
+        {Game::strife, 64, "Macil"},
+        {Game::strife, 200, "Macil"},
+        {Game::strife, 13, "ID card"},
+        {Game::strife, 184, "ID badge"},
+        {Game::chex, 3003, "flembrane"},
+        {Game::chex, 2018, "chex(r) armor"},
+    };
+    for (const auto& c : names) {
+        SCOPED_TRACE(std::string(game_title(c.game)) + " " + std::to_string(c.type));
+        const ThingInfo* info = find_thing(c.game, c.type);
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->name, c.name);
+    }
+    // The rule every row's name is checked by, on names that follow it and names that break it.
+    const struct {
+        const char* name;
+        bool follows;
+    } styles[] = {
+        {"green key", true}, {"Green key", false},       {"green Key", false},
+        {"ID card", true},   {"id card", false},         {"Id card", false},
+        {"Korax", true},     {"korax", false},           {"heart of D'sparil", false},
+        {"bfg9000", false},  {"grenade launcher", true}, {"macil", false},
+    };
+    for (const auto& c : styles) {
+        EXPECT_EQ(written_in_the_names_style(c.name), c.follows) << c.name;
+    }
+}
+
 std::string expected_prefix(const ThingInfo& info) {
     const std::string tag = "(" + std::string(info.tag) + ")";
     std::string radius = std::to_string(info.radius);
@@ -121,6 +194,7 @@ TEST(Things, EveryRowFollowsTheRules) {
             EXPECT_TRUE(types.insert(info.type).second) << "listed twice";
             EXPECT_EQ(find_thing(game, info.type), &info);
             EXPECT_EQ(info.tag.size(), 2U);
+            EXPECT_TRUE(written_in_the_names_style(info.name)) << info.name;
             EXPECT_EQ(info.prefix, expected_prefix(info));
             EXPECT_GT(info.radius, 0);
             EXPECT_EQ(info.multi_player_only,

@@ -136,6 +136,7 @@ TEST(LevelNames, Mapinfo) {
                                         "PROJECT_1 = E1M01: Point Insanity\n"
                                         "HUSTR_E1M1 = e1m1: Hangar\n"
                                         "BARE = Entryway\n"
+                                        "HUB_5C = E2M05: Tower in the Fountain of Sparks I\n"
                                         "BOTH = From DEHACKED\n");
     const NameSource texts = language("[enu default]\n"
                                       "TXT_MAP01 = \"Level 1: The Escape\";\n"
@@ -167,6 +168,14 @@ TEST(LevelNames, Mapinfo) {
          {zmapinfo(R"(map E1M1 lookup "HUSTR_E1M1" {})"), strings},
          "E1M1",
          "E1M1: Hangar"},
+        {"MAP05C's header is what its digits give, 5:",
+         {zmapinfo(R"(map MAP05C lookup "HUB_5C" {})"), strings},
+         "MAP05C",
+         "MAP05C: Tower in the Fountain of Sparks I"},
+        {"MAPnn followed by more than digits is no ExMy",
+         {zmapinfo(R"(map MAP1X lookup "HUSTR_1" {})"), strings},
+         "MAP1X",
+         "MAP1X: Entryway"},
         {"a text without a header is kept whole",
          {zmapinfo(R"(map MAP01 lookup "BARE" {})"), strings},
          "MAP01",

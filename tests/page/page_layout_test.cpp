@@ -9,9 +9,9 @@
 
 #include "game/game.h"
 #include "level/map_level.h"
-#include "ps/map_writer.h"
 #include "page/page_layout.h"
 #include "page/text_metrics.h"
+#include "ps/map_writer.h"
 
 namespace quon {
 namespace {
@@ -369,6 +369,29 @@ TEST(Legend, ElevenKindsAndBothAreasOnSmallPaper) {
     }
 }
 
+TEST(NorthArrow, PointsUpOnAnUprightPageAndRightOnATurnedOneLeftOfTheBar) {
+    for (const bool turned : {false, true}) {
+        SCOPED_TRACE(turned ? "turned" : "upright");
+        const ScaleBar bar = lay_out_scale_bar(0.5, 595);
+        const NorthArrow north = lay_out_north_arrow(bar, turned);
+        const auto& tip = north.head[0];
+        // From tail to tip along north's way on the paper, the head's base across it.
+        EXPECT_NEAR(tip[0] - north.tail_x, turned ? 8 : 0, eps);
+        EXPECT_NEAR(tip[1] - north.tail_y, turned ? 0 : 8, eps);
+        EXPECT_NEAR(north.head[1][0] + north.head[2][0], 2 * north.base_x, eps);
+        EXPECT_NEAR(north.head[1][1] + north.head[2][1], 2 * north.base_y, eps);
+        EXPECT_NEAR(north.base_x - north.tail_x, turned ? 5 : 0, eps);
+        EXPECT_NEAR(north.base_y - north.tail_y, turned ? 0 : 5, eps);
+        // Its "N" on its left, all of it before the bar, at the bottom margin's baseline.
+        EXPECT_EQ(north.label.text, "N");
+        EXPECT_EQ(north.label.y, 18);
+        EXPECT_EQ(north.left, north.label.x);
+        EXPECT_LT(north.label.x + helvetica_width("N", 7), std::min(north.tail_x, tip[0]));
+        EXPECT_LT(std::max(north.tail_x, tip[0]), bar.left);
+        EXPECT_GT(std::min(north.tail_y, tip[1]), 18 - 2);
+    }
+}
+
 TEST(PageLayout, TitleStopsBeforeTheBarAndTheMapClearsTheKey) {
     struct Case {
         int width;
@@ -401,7 +424,7 @@ TEST(PageLayout, TitleStopsBeforeTheBarAndTheMapClearsTheKey) {
         EXPECT_EQ(layout.title.x, page_margin);
         EXPECT_EQ(layout.title.y, 18);
         if (!title.empty()) {
-            EXPECT_LE(layout.title.x + helvetica_width(title, 8), layout.bar.left - 12 + eps);
+            EXPECT_LE(layout.title.x + helvetica_width(title, 8), layout.north.left - 12 + eps);
         }
         EXPECT_GE(layout.bar.left, page_margin);
         switch (c.shown) {

@@ -47,12 +47,12 @@ TEST(Rendering, KeysLevelInColourInEveryFormat) {
     fs::create_directories(work);
     // The lines of the keys level, bottom to top, and its keys.
     const std::array<int, 3> lines[] = {
-        rgb(.8, .8, .8), rgb(0.85, 0, 0),  rgb(0, 0.3, 1), rgb(0.9, 0.65, 0),  rgb(0.6, 0, 0.8),
+        rgb(.6, .6, .6), rgb(0.85, 0, 0),  rgb(0, 0.3, 1), rgb(0.9, 0.65, 0),  rgb(0.6, 0, 0.8),
         rgb(0, 0.65, 0), rgb(0, 0.6, 0.6), rgb(1, 0, 0.6), rgb(0.6, 0.4, 0.2),
     };
     const std::array<int, 3> keys[] = {rgb(0.85, 0, 0), rgb(0.85, 0, 0),   rgb(0, 0.3, 1),
                                        rgb(0, 0.3, 1),  rgb(0.9, 0.65, 0), rgb(0.9, 0.65, 0)};
-    const std::string legend = "(secret) 0.5 .8 .8 .8 g\n(red key) 1.2 0.85 0 0 g\n"
+    const std::string legend = "(secret) 0.5 .6 .6 .6 g\n(red key) 1.2 0.85 0 0 g\n"
                                "(blue key) 1.2 0 0.3 1 g\n(yellow key) 1.2 0.9 0.65 0 g\n"
                                "(several keys) 1.2 0.6 0 0.8 g\n(exit) 1.2 0 0.65 0 g\n"
                                "(secret exit) 1.2 0 0.6 0.6 g\n(teleporter) 1.2 1 0 0.6 g\n"
@@ -72,7 +72,7 @@ TEST(Rendering, KeysLevelInColourInEveryFormat) {
         {"the secret room that hurts", 640, 384, hazard},
         {"the pillar, a hole in the room", 192, 288, white},
         {"the void beside the room, outside every sector", 640, 900, white},
-        {"the secret room's wall", 768, 128, rgb(.8, .8, .8)},
+        {"the secret room's wall", 768, 128, rgb(.6, .6, .6)},
     };
     Image first;
     for (const char* wad : {"keys.wad", "keys-hexen.wad", "keys-udmf.wad"}) {

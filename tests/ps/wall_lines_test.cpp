@@ -74,12 +74,12 @@ TEST(WallLines, ColourByKindWithALegend) {
         build::LinedefRec line;
         std::string coloured;
     };
-    // Coloured lines are thick whether or not they block; plain and secret ones are
-    // written as without colour.
+    // Coloured lines are thick whether or not they block; plain ones are written as without
+    // colour, secret ones a darker gray that shows on the floors' fills.
     const Case cases[] = {
         {"plain", {0, 1, 0, 0, 0xFFFF, 0}, "320 -672 256 -640 2.666667 0 l\n"},
         {"plain, blocking", {0, 1, 1, 0, 0xFFFF, 0}, "320 -672 256 -640 6.400000 0 l\n"},
-        {"secret over the key", {0, 1, 0x20, 0, 0xFFFF, 28}, "320 -672 256 -640 2.666667 .8 l\n"},
+        {"secret over the key", {0, 1, 0x20, 0, 0xFFFF, 28}, "320 -672 256 -640 2.666667 .6 l\n"},
         {"red key", {0, 1, 0, 0, 0xFFFF, 28}, "320 -672 256 -640 6.400000 0.85 0 0 c\n"},
         {"blue key", {0, 1, 1, 0, 0xFFFF, 26}, "320 -672 256 -640 6.400000 0 0.3 1 c\n"},
         {"yellow key", {0, 1, 0, 0, 0xFFFF, 27}, "320 -672 256 -640 6.400000 0.9 0.65 0 c\n"},
@@ -135,7 +135,7 @@ TEST(WallLines, ColourByKindWithALegend) {
         // The header names the option, and the page set-up follows the legend, if any.
         EXPECT_NE(coloured.out.find(option_line), std::string::npos);
         const bool has_legend = c.coloured.find(" c\n") != std::string::npos ||
-                                c.coloured.find(".8 l\n") != std::string::npos;
+                                c.coloured.find(".6 l\n") != std::string::npos;
         EXPECT_EQ(coloured.out.find(legend_start + "(") != std::string::npos, has_legend);
         EXPECT_EQ(coloured.out.find("gsave\n/Helvetica") == std::string::npos, !has_legend);
         lines.push_back(c.line);
@@ -144,7 +144,7 @@ TEST(WallLines, ColourByKindWithALegend) {
     const auto all = run_on(wad_with_level(wall_level(lines)), {"/C"});
     EXPECT_EQ(drawn_lines(all.out), expected);
     // Every kind present, in their order, once each.
-    const std::string legend = legend_start + "(secret) 0.5 .8 .8 .8 g\n"
+    const std::string legend = legend_start + "(secret) 0.5 .6 .6 .6 g\n"
                                               "(red key) 1.2 0.85 0 0 g\n"
                                               "(blue key) 1.2 0 0.3 1 g\n"
                                               "(yellow key) 1.2 0.9 0.65 0 g\n"

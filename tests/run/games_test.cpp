@@ -76,18 +76,21 @@ build::Level room(const std::vector<int>& specials, const std::vector<int>& thin
 std::vector<std::string> thing_lines(const std::string& document) {
     std::vector<std::string> found;
     std::istringstream lines(document);
-    // The map's own, after its set-up: a page's key draws its symbols before it.
+    // The map's own, after its set-up: a page's key draws its symbols before it. On a named
+    // paper the tags that follow the discs ("ta", "tm") repeat the things.
     bool in_map = false;
     for (std::string line; std::getline(lines, line);) {
         in_map = in_map || line.starts_with("currentscreen");
-        if (in_map && line.size() > 4 && line[0] == '(' && line[3] == ')' && line[4] == ' ') {
+        const bool tag = line.ends_with(" ta") || line.ends_with(" tm");
+        if (in_map && !tag && line.size() > 4 && line[0] == '(' && line[3] == ')' &&
+            line[4] == ' ') {
             found.push_back(line);
         }
     }
     return found;
 }
 
-/// How each line of the room is drawn, bottom to top: what follows its width ("0 0.6 0.2 c"
+/// How each line of the room is drawn, bottom to top: what follows its width ("0 0.4 0.2 c"
 /// for a green line, "0 l" for a plain black one).
 std::vector<std::string> room_line_styles(const std::string& document, std::size_t count) {
     std::vector<std::string> styles;
@@ -114,7 +117,7 @@ std::string joined(const std::vector<std::string>& lines) {
     return text;
 }
 
-const std::string green = "0 0.6 0.2 c";
+const std::string green = "0 0.4 0.2 c";
 const std::string red = "0.85 0 0 c";
 const std::string blue = "0 0.3 1 c";
 const std::string yellow = "0.9 0.65 0 c";
@@ -208,21 +211,21 @@ std::vector<GameCase> game_cases() {
          s3c,
          "Heretic",
          {"(GG)  16 90 420 96 m", "(P1) 16 90 420 224 m", "(WC) 420 480 a",
-          "(GK) 420 608 0 0.6 0.2 k"},
+          "(GK) 420 608 0 0.4 0.2 k"},
          heretic_lines},
         {"Heretic with /MUL",
          "heretic.wad",
          mul,
          "Heretic",
          {"(GG)  16 90 420 96 m", "(P1) 16 90 420 224 m", "(P2) 16 90 420 352 m", "(WC) 420 480 a",
-          "(GK) 420 608 0 0.6 0.2 k"},
+          "(GK) 420 608 0 0.4 0.2 k"},
          heretic_lines},
         {"/G HERETIC on a Doom-format level",
          "heretic-doom.wad",
          with(s3c, {"/G", "heretic"}),
          "Heretic",
          {"(GG)  16 90 420 96 m", "(P1) 16 90 420 224 m", "(WC) 420 480 a",
-          "(GK) 420 608 0 0.6 0.2 k"},
+          "(GK) 420 608 0 0.4 0.2 k"},
          heretic_lines},
         {"the same level without /G is Doom's",
          "heretic-doom.wad",
@@ -582,9 +585,9 @@ TEST_F(Games, AHereticModInAnArchive) {
         ASSERT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(joined(thing_lines(result.out)),
                   "(GG)  16 90 420 96 m\n(P1) 16 90 420 224 m\n(WC) 420 480 a\n"
-                  "(GK) 420 608 0 0.6 0.2 k\n");
+                  "(GK) 420 608 0 0.4 0.2 k\n");
         EXPECT_EQ(room_line_styles(result.out, 1)[0], green);
-        EXPECT_NE(result.out.find("(green key) 1.2 0 0.6 0.2 g\n"), std::string::npos);
+        EXPECT_NE(result.out.find("(green key) 1.2 0 0.4 0.2 g\n"), std::string::npos);
     }
 }
 
@@ -652,7 +655,7 @@ TEST_F(Games, EachGamesDocumentRendersInGhostscript) {
         int key_y;
     };
     const Case cases[] = {
-        {"heretic.wad", {}, rgb(0, 0.6, 0.2), rgb(0, 0.6, 0.2), 608},
+        {"heretic.wad", {}, rgb(0, 0.4, 0.2), rgb(0, 0.4, 0.2), 608},
         {"hexen.wad", {"/L", "MAP01"}, rgb(0.6, 0, 0.8), rgb(0.6, 0, 0.8), 608},
         {"strife.wad", {"/L", "MAP33"}, rgb(0.6, 0, 0.8), rgb(0.6, 0, 0.8), 864},
         {"chex.wad", {}, rgb(0.85, 0, 0), rgb(0.85, 0, 0), 608},

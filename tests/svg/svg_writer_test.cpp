@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -153,6 +156,27 @@ std::string attribute(const std::string& element, const std::string& name) {
     return element.substr(start, element.find('"', start) - start);
 }
 
+/// The definition that the first use in text refers to: the element whose id it names.
+std::string definition(const std::string& doc, const std::string& text) {
+    const std::size_t use = text.find("<use ");
+    if (use == std::string::npos) {
+        return "";
+    }
+    const std::string href = attribute(text.substr(use, text.find('>', use) - use), "xlink:href");
+    const std::size_t at = doc.find("id=\"" + href.substr(1) + "\"");
+    if (href.empty() || at == std::string::npos) {
+        return "";
+    }
+    const std::size_t start = doc.rfind('<', at);
+    const std::string name = doc.substr(start + 1, doc.find(' ', start) - start - 1);
+    const std::size_t self_closed = doc.find("/>", at);
+    const std::size_t closed = doc.find("</" + name + ">", at);
+    const std::size_t end =
+        std::min(self_closed == std::string::npos ? doc.size() : self_closed + 2,
+                 closed == std::string::npos ? doc.size() : closed + name.size() + 3);
+    return doc.substr(start, end - start);
+}
+
 std::vector<double> numbers(const std::string& text) {
     std::vector<double> values;
     const char* p = text.c_str();
@@ -240,13 +264,38 @@ TEST(SvgWriter, NamesAreEscapedWithBadBytesShownAsQuestionMarks) {
         EXPECT_TRUE(well_formed(doc));
         const std::string shown = "A&amp;B&lt;C&gt;&quot;D&apos;??\xc3\xa9  TEST.WAD";
         EXPECT_NE(doc.find("<title>" + shown + "</title>"), std::string::npos);
-        EXPECT_EQ(doc.find("<text class=\"title\" x=\"36\" y=\"824\" font-size=\"8\">" + shown +
-                           "</text>") != std::string::npos,
-                  paged);
+        // On a named paper the bottom margin's title, a place for each of its 22 characters.
+        const std::size_t at = doc.find("<text class=\"title\"");
+        ASSERT_EQ(at != std::string::npos, paged);
+        if (paged) {
+            const std::string title = doc.substr(at, doc.find("</text>", at) - at);
+            EXPECT_EQ(title.substr(title.find('>') + 1), shown);
+            EXPECT_EQ(attribute(title, "y"), "824");
+            const std::vector<double> x = numbers(attribute(title, "x"));
+            ASSERT_EQ(x.size(), 22u);
+            EXPECT_EQ(x[0], 36);
+            EXPECT_TRUE(std::is_sorted(x.begin(), x.end()));
+        }
         EXPECT_NE(doc.find("<title>R&amp;D &lt;&quot;x&quot;&gt;, skill 3</title>"),
                   std::string::npos);
         EXPECT_NE(doc.find("\">&amp;&lt;</text>"), std::string::npos);
     }
+}
+
+TEST(SvgWriter, ATitleCutToFitKeepsTheCharactersItShows) {
+    MapLevel level = tall_room();
+    // Omega is outside Latin-1: the PostScript shows it as "?", the SVG as itself.
+    level.title = "\xce\xa9mega, a title far too long for the bottom margin of a small paper";
+    const std::string doc = svg_of(level, on_paper(skill_3_run(), 300, 300));
+    const std::size_t at = doc.find("<text class=\"title\"");
+    ASSERT_NE(at, std::string::npos);
+    const std::string title = doc.substr(at, doc.find("</text>", at) - at);
+    const std::string text = title.substr(title.find('>') + 1);
+    EXPECT_EQ(text.rfind("\xce\xa9mega, a title", 0), 0u) << text;
+    ASSERT_GE(text.size(), 3u);
+    EXPECT_EQ(text.substr(text.size() - 3), "...");
+    // A place for each character: the omega's two bytes are one.
+    EXPECT_EQ(numbers(attribute(title, "x")).size(), text.size() - 1);
 }
 
 TEST(SvgWriter, TooltipsNameTheSkillsAndMultiPlayerPresence) {
@@ -298,30 +347,13 @@ TEST(SvgWriter, EachKindOfMarkInAGroupOfItsClass) {
                     doom_thing(1, 100, 100)};
     const std::string doc = svg_of(level, on_paper(skill_3_run(true), 595, 842));
     EXPECT_TRUE(well_formed(doc));
-    for (const std::string cls : {"walls",
-                                  "areas",
-                                  "floor",
-                                  "monsters",
-                                  "starts",
-                                  "objects",
-                                  "keys",
-                                  "key-band",
-                                  "legend",
-                                  "scale-bar",
-                                  "title",
-                                  "rings exit",
-                                  "rings secret-exit",
-                                  "plain",
-                                  "secret",
-                                  "red-key",
-                                  "blue-key",
-                                  "yellow-key",
-                                  "green-key",
-                                  "several-keys",
-                                  "exit",
-                                  "secret-exit",
-                                  "teleporter",
-                                  "door"}) {
+    // The page's parts, the map's groups, and a class for each kind of line ("_" a blank).
+    std::istringstream classes("walls areas floor monsters starts objects keys key-band legend "
+                               "scale-bar title rings_exit rings_secret-exit plain secret "
+                               "red-key blue-key yellow-key green-key several-keys exit "
+                               "secret-exit teleporter door");
+    for (std::string cls; classes >> cls;) {
+        std::replace(cls.begin(), cls.end(), '_', ' ');
         EXPECT_NE(doc.find("class=\"" + cls + "\""), std::string::npos) << cls;
     }
     // The lines under the things, the areas under the lines.
@@ -333,9 +365,10 @@ TEST(SvgWriter, EachKindOfMarkInAGroupOfItsClass) {
         SCOPED_TRACE(cls);
         const std::string discs = group(doc, "<g class=\"" + cls + "\">");
         const std::string tags = group(doc, "<g class=\"" + cls + "\" fill=\"#fff\"");
-        EXPECT_NE(discs.find("<use "), std::string::npos);
+        // Each type's disc and tag defined once, used by each thing.
+        EXPECT_EQ(definition(doc, discs).rfind("<use id=\"d", 0), 0u) << discs;
+        EXPECT_EQ(definition(doc, tags).rfind("<text id=\"t", 0), 0u) << tags;
         EXPECT_EQ(discs.find("<text"), std::string::npos);
-        EXPECT_NE(tags.find("<text "), std::string::npos);
         EXPECT_NE(tags.find("pointer-events=\"none\""), std::string::npos);
         EXPECT_LT(doc.find(discs), doc.find(tags));
     }
@@ -415,17 +448,114 @@ TEST(SvgWriter, OnANamedPaperTheMapAndTagsFollowThePage) {
         EXPECT_NEAR(at.y, expected.y, 1e-4);
         // Tags are turned back a quarter in the map's frame to stand upright on a turned page;
         // a monster's wedge turns by its angle less 90 degrees.
-        const std::string tags = group(doc, "<g class=\"monsters\" fill=\"#fff\"");
-        EXPECT_EQ(tags.find("rotate(90)") != std::string::npos, turned) << tags;
-        EXPECT_NE(doc.find("translate(128 256) scale(20) rotate(-90)\"><title>imp"),
+        const std::string tag = definition(doc, group(doc, "<g class=\"monsters\" fill=\"#fff\""));
+        EXPECT_EQ(tag.find("rotate(90) scale(20 -32)") != std::string::npos, turned) << tag;
+        EXPECT_NE(tag.find("scale(20 -32)"), std::string::npos) << tag;
+        const std::string monsters = group(doc, "<g class=\"monsters\">");
+        EXPECT_NE(monsters.find(" transform=\"translate(128 256) rotate(-90)\"><title>imp"),
+                  std::string::npos)
+            << monsters;
+        EXPECT_NE(definition(doc, monsters).find("xlink:href=\"#m\" transform=\"scale(20)\""),
                   std::string::npos);
         // The glyphs at the places the PostScript's ashow gives them, in the stretched space.
         const TagSetting setting = tag_setting("IM", ThingGroup::monster);
-        const std::vector<double> x = numbers(attribute(tags.substr(tags.find("<text ")), "x"));
+        const std::vector<double> x = numbers(attribute(tag, "x"));
         ASSERT_EQ(x.size(), 2u);
         EXPECT_NEAR(x[0], setting.x[0] / setting.stretch_x, 1e-4);
         EXPECT_NEAR(x[1], setting.x[1] / setting.stretch_x, 1e-4);
     }
+}
+
+TEST(SvgWriter, OnANamedPaperATagIsNarrowedToItsDisc) {
+    // An object (not a key) whose tag's ink would pass its disc at the usual stretch.
+    const ThingInfo* wide = nullptr;
+    for (const ThingInfo& info : thing_table(Game::doom)) {
+        if (info.group == ThingGroup::object && info.key == LineKind::plain &&
+            tag_setting(info.tag, info.group, true).stretch_x < 1.2) {
+            wide = &info;
+            break;
+        }
+    }
+    ASSERT_NE(wide, nullptr);
+    SCOPED_TRACE(std::string(wide->tag));
+    MapLevel level = tall_room();
+    level.things = {doom_thing(wide->type, 64, 64)};
+    for (const bool paged : {false, true}) {
+        SCOPED_TRACE(paged ? "on a named paper" : "on Letter");
+        const MapOptions options = paged ? on_paper(skill_3_run(), 595, 842) : skill_3_run();
+        const std::string doc = svg_of(level, options);
+        const std::string tag = definition(doc, group(doc, "<g class=\"objects\" fill=\"#fff\""));
+        const TagSetting setting = tag_setting(wide->tag, wide->group, paged);
+        const std::vector<double> scale = numbers(attribute(tag, "transform"));
+        ASSERT_EQ(scale.size(), 2u) << tag;
+        EXPECT_NEAR(scale[0], 20 * setting.stretch_x, 1e-4);
+        EXPECT_EQ(scale[0] == 24, !paged);
+        const std::vector<double> x = numbers(attribute(tag, "x"));
+        ASSERT_EQ(x.size(), setting.count);
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            EXPECT_NEAR(x[i], setting.x[i] / setting.stretch_x, 1e-4);
+        }
+    }
+}
+
+/// The SVG text of a page point's coordinate, y down: as the writer rounds page points.
+std::string page_number(double value) {
+    std::string text = std::to_string(std::round(value * 100) / 100);
+    text.erase(text.find_last_not_of('0') + 1);
+    if (text.back() == '.') {
+        text.pop_back();
+    }
+    return text;
+}
+
+TEST(SvgWriter, ThePagePartsInTheirPlacesWithYDown) {
+    MapLevel level = tall_room();
+    level.lines[0].kind = LineKind::exit;
+    level.lines.push_back({11, 20, 40, 50, false, LineKind::secret});
+    level.things = {doom_thing(3001, 128, 256), doom_thing(13, 64, 64)};
+    const MapOptions options = on_paper(skill_3_run(true), 595, 842);
+    const Page page = decide_page(level, "MAP01", options);
+    const std::string doc = svg_of(level, options);
+    const auto y = [&](double page_y) { return page_number(page.height - page_y); };
+
+    // The key: each symbol 8 points across at its place, a monster's facing up; the names.
+    const std::string key = group(doc, "<g class=\"key-band\">");
+    ASSERT_EQ(page.key.entries.size(), 2u);
+    for (const PlacedKeyEntry& placed : page.key.entries) {
+        const std::string at = page_number(placed.symbol_x) + " " + y(placed.symbol_y);
+        EXPECT_NE(key.find(" transform=\"matrix(4 0 0 -4 " + at + ")\"/>"), std::string::npos)
+            << at << "\n"
+            << key;
+        EXPECT_NE(key.find("<text x=\"" + page_number(placed.name.x) + " "), std::string::npos);
+        EXPECT_NE(key.find("\" y=\"" + y(placed.name.y) + "\">" + placed.name.text + "</text>"),
+                  std::string::npos);
+    }
+    EXPECT_NE(key.find("fill=\"#d90000\""), std::string::npos) << "the red keycard's colour";
+
+    // The legend: a kind's line 14 points long 2.5 above its baseline.
+    const std::string legend = group(doc, "<g class=\"legend\"");
+    ASSERT_EQ(page.legend.entries.size(), 2u);
+    const PlacedLegendEntry& secret = page.legend.entries[0];
+    EXPECT_NE(legend.find("<path stroke=\"#999999\" stroke-width=\"0.5\" d=\"M" +
+                          page_number(secret.x) + " " + y(secret.y + 2.5) + "h14\"/>"),
+              std::string::npos)
+        << legend;
+
+    // The scale bar, its ticks rising 2 points at its ends.
+    const ScaleBar& bar = *page.bar;
+    const std::string left = page_number(bar.left);
+    const std::string right = page_number(bar.right);
+    EXPECT_NE(doc.find("d=\"M" + left + " " + y(bar.y + 2) + "L" + left + " " + y(bar.y) + "L" +
+                       right + " " + y(bar.y) + "L" + right + " " + y(bar.y + 2) + "\""),
+              std::string::npos);
+
+    // An exit's ring at its line's midpoint, its radius 6 points in map units.
+    const std::string rings = group(doc, "<g class=\"rings exit\"");
+    EXPECT_NE(rings.find("stroke=\"#00a600\""), std::string::npos);
+    EXPECT_NE(
+        rings.find("<circle cx=\"128\" cy=\"0\" r=\"" + format_fixed6(6 / page.fit.scale) + "\"/>"),
+        std::string::npos)
+        << rings;
 }
 
 TEST(SvgWriter, LinesByKindWidthAndColour) {
@@ -447,14 +577,14 @@ TEST(SvgWriter, LinesByKindWidthAndColour) {
               "\" d=\"\nM0 0L100 100L200 100",
           "class=\"plain\" stroke=\"#000\" stroke-width=\"" + thick +
               "\" d=\"\nM0 0L256 0L256 512L0 512L0 0",
-          "class=\"secret\" stroke=\"#ccc\" stroke-width=\"" + thin + "\" d=\"\nM5 5L6 6",
+          "class=\"secret\" stroke=\"#cccccc\" stroke-width=\"" + thin + "\" d=\"\nM5 5L6 6",
           "class=\"red-key\" stroke=\"#000\" stroke-width=\"" + thin + "\" d=\"\nM7 7L-8 8"}},
         {true,
          {"class=\"plain\" stroke=\"#000\" stroke-width=\"" + thin +
               "\" d=\"\nM0 0L100 100L200 100",
           "class=\"plain\" stroke=\"#000\" stroke-width=\"" + thick +
               "\" d=\"\nM0 0L256 0L256 512L0 512L0 0",
-          "class=\"secret\" stroke=\"#ccc\" stroke-width=\"" + thin + "\" d=\"\nM5 5L6 6",
+          "class=\"secret\" stroke=\"#999999\" stroke-width=\"" + thin + "\" d=\"\nM5 5L6 6",
           "class=\"red-key\" stroke=\"#d90000\" stroke-width=\"" + thick + "\" d=\"\nM7 7L-8 8"}},
     };
     for (const Case& c : cases) {
@@ -501,10 +631,19 @@ TEST(SvgWriter, KeysInTheirColourWithColourOnly) {
     level.things = {doom_thing(5, 64, 64), doom_thing(13, 80, 80)};
     for (const bool colour : {false, true}) {
         SCOPED_TRACE(colour ? "/C" : "without /C");
-        const std::string keys = group(svg_of(level, skill_3_run(colour)), "<g class=\"keys\">");
-        EXPECT_EQ(keys.find("fill=\"#004dff\"") != std::string::npos, colour) << keys;
-        EXPECT_EQ(keys.find("fill=\"#d90000\"") != std::string::npos, colour) << keys;
-        EXPECT_NE(keys.find("<use xlink:href=\"#o\""), std::string::npos);
+        const std::string doc = svg_of(level, skill_3_run(colour));
+        const std::string keys = group(doc, "<g class=\"keys\">");
+        std::vector<std::string> fills;
+        for (std::size_t at = keys.find("<use "); at != std::string::npos;
+             at = keys.find("<use ", at + 1)) {
+            const std::string disc = definition(doc, keys.substr(at));
+            EXPECT_NE(disc.find("xlink:href=\"#o\""), std::string::npos) << disc;
+            fills.push_back(attribute(disc, "fill"));
+        }
+        const std::vector<std::string> expected =
+            colour ? std::vector<std::string>{"#004dff", "#d90000"}
+                   : std::vector<std::string>{"", ""};
+        EXPECT_EQ(fills, expected);
     }
 }
 
