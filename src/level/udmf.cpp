@@ -56,15 +56,16 @@ struct Value {
 // The keys quon reads, by block kind; a key's place in its list is its slot.
 constexpr std::string_view vertex_keys[] = {"x", "y"};
 constexpr std::string_view linedef_keys[] = {
-    "v1",   "v2",   "sidefront", "blocking",   "secret",       "special",         "arg0",    "arg1",
-    "arg2", "arg3", "arg4",      "locknumber", "blockplayers", "blockeverything", "sideback"};
+    "v1",       "v2",   "sidefront", "blocking", "secret",     "special",      "arg0",
+    "arg1",     "arg2", "arg3",      "arg4",     "locknumber", "blockplayers", "blockeverything",
+    "sideback", "id"};
 constexpr std::string_view sidedef_keys[] = {"sector"};
 constexpr std::string_view sector_keys[] = {"special",      "secret", "damageamount",
                                             "texturefloor", "hidden", "id"};
 constexpr std::string_view thing_keys[] = {"x",      "y",      "type",   "angle",  "skill1",
                                            "skill2", "skill3", "skill4", "skill5", "single",
                                            "coop",   "dm",     "id"};
-constexpr std::size_t max_slots = 15;
+constexpr std::size_t max_slots = 16;
 
 constexpr const std::string_view* key_lists[] = {vertex_keys, linedef_keys, sidedef_keys,
                                                  sector_keys, thing_keys};
@@ -200,7 +201,9 @@ QUON_UDMF_INLINE int key_slot(std::size_t size, std::uint64_t w, const char* key
         switch (size) {
         case 2:
             // The digit exactly: bit 5 would also turn a control byte into it.
-            return (w & 0xFF) == 'v' && (key[1] == '1' || key[1] == '2') ? key[1] - '1' : -1;
+            return (w & 0xFF) == 'v' && (key[1] == '1' || key[1] == '2') ? key[1] - '1'
+                   : w == word("id")                                     ? 15
+                                                                         : -1;
         case 4:
             return (w & 0xFFFFFF) == word("arg") && key[3] >= '0' && key[3] <= '4'
                        ? 6 + (key[3] - '0')
@@ -600,6 +603,8 @@ class Parser {
     quick_radix(const unsigned char* start, const unsigned char* digits, Value& out);
     template <BlockKind kind>
     QUON_UDMF_INLINE bool end_block(const Value* slots, std::uint32_t given);
+    /// Keeps the line's special, arguments and id where it has a special or an id.
+    QUON_UDMF_OUT_OF_LINE bool link_line(const Value* slots, std::uint32_t given);
 
     QUON_UDMF_OUT_OF_LINE bool bad_value(BlockKind kind, const Value& value, std::string_view why);
     QUON_UDMF_OUT_OF_LINE bool missing(BlockKind kind, std::string_view key);
@@ -1271,13 +1276,6 @@ inline bool Parser::end_block(const Value* slots, std::uint32_t given) {
                 line.controls =
                     static_cast<std::uint8_t>((doom_control_special(game, numbers[0]) ? 1 : 0) |
                                               (hexen_control_special(numbers[0]) ? 2 : 0));
-                if (links && !append(link_lines, LinkLine{static_cast<std::uint32_t>(lines.size()),
-                                                          clamp_to_int32(numbers[0]),
-                                                          {numbers[1], numbers[2], numbers[3],
-                                                           numbers[4], numbers[5]},
-                                                          0})) {
-                    return false;
-                }
             }
         }
         if ((given & (3u << 12)) != 0) {
@@ -1287,6 +1285,9 @@ inline bool Parser::end_block(const Value* slots, std::uint32_t given) {
                 return false;
             }
             line.blocking = line.blocking || blocks_players || blocks_everything;
+        }
+        if (links && !link_line(slots, given)) {
+            return false;
         }
         return append(lines, line);
     } else if constexpr (kind == BlockKind::sidedef) {
@@ -1365,6 +1366,27 @@ inline bool Parser::end_block(const Value* slots, std::uint32_t given) {
     } else {
         return true;
     }
+}
+
+bool Parser::link_line(const Value* slots, std::uint32_t given) {
+    constexpr BlockKind kind = BlockKind::linedef;
+    std::int64_t numbers[6] = {};
+    for (int slot = 5; slot <= 10; ++slot) {
+        if ((given >> slot & 1u) != 0 && !integer(kind, slots[slot], numbers[slot - 5])) {
+            return false;
+        }
+    }
+    std::int64_t id = 0;
+    if ((given >> 15 & 1u) != 0 && !integer(kind, slots[15], id)) {
+        return false;
+    }
+    if (numbers[0] == 0 && id == 0) {
+        return true;
+    }
+    return append(link_lines, LinkLine{static_cast<std::uint32_t>(lines.size()),
+                                       clamp_to_int32(numbers[0]),
+                                       {numbers[1], numbers[2], numbers[3], numbers[4], numbers[5]},
+                                       id});
 }
 
 } // namespace
