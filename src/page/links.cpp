@@ -83,7 +83,7 @@ double signed_distance(std::span<const Ring> rings, double x, double y) {
 
 /// The point of the area (the first ring less the others) farthest from its edges, found by
 /// refining square cells from the best first; the probes are bounded, fewer for rings of many
-/// edges, so that a sector of any size costs at most a few million edge distances.
+/// edges, so that a sector of any size costs a bounded number of edge distances.
 std::array<double, 2> pole_of_inaccessibility(std::span<const Ring> rings) {
     const Ring& outer = rings.front();
     double min_x = outer.points[0].x;
@@ -102,9 +102,11 @@ std::array<double, 2> pole_of_inaccessibility(std::span<const Ring> rings) {
     for (const Ring& ring : rings) {
         edges += ring.count;
     }
-    std::int64_t probes = std::max<std::int64_t>(16, static_cast<std::int64_t>(2'000'000 / edges));
-    probes = std::min<std::int64_t>(probes, 400);
-    const double precision = std::max(0.5, std::max(width, height) / 200);
+    // At most about 50,000 edge distances a sector, and 32 probes: a box is a few points
+    // across, and the point need only lie well inside.
+    std::int64_t probes = std::max<std::int64_t>(2, static_cast<std::int64_t>(50'000 / edges));
+    probes = std::min<std::int64_t>(probes, 32);
+    const double precision = std::max(1.0, std::max(width, height) / 64);
     struct Cell {
         double x;
         double y;
@@ -390,9 +392,12 @@ LinkPlan plan_links(const MapLevel& level, const MapOptions& options) {
         return plan;
     }
     LevelIndex index(level);
-    // The link of each tag, numbered in the order of its first link line.
+    // The link of each tag, numbered in the order of its first link line; a run of lines of
+    // one tag (a room of walk-over lines) finds it once.
     std::unordered_map<std::int64_t, std::size_t> group_of_tag;
     std::vector<std::int64_t> group_tags;
+    std::int64_t last_tag = 0;
+    std::size_t last_group = 0;
     for (const LinkLine& link : links.lines) {
         if (link.line >= level.lines.size()) {
             continue;
@@ -420,16 +425,23 @@ LinkPlan plan_links(const MapLevel& level, const MapOptions& options) {
         const std::string_view rgb =
             options.colour && key != LineKind::plain ? kind_style(key).rgb : black_rgb;
         for (std::size_t at = 0; at < args.size(); ++at) {
-            if ((tags >> at & 1u) == 0 || index.sectors_of_tag(args[at]).empty()) {
+            if ((tags >> at & 1u) == 0) {
                 continue;
             }
-            auto [found, added] = group_of_tag.try_emplace(args[at], plan.groups.size());
-            if (added) {
-                plan.groups.push_back(
-                    LinkGroup{std::to_string(plan.groups.size() + 1), black_rgb, {}, {}});
-                group_tags.push_back(args[at]);
+            if (args[at] != last_tag) {
+                if (index.sectors_of_tag(args[at]).empty()) {
+                    continue;
+                }
+                auto [found, added] = group_of_tag.try_emplace(args[at], plan.groups.size());
+                if (added) {
+                    plan.groups.push_back(
+                        LinkGroup{std::to_string(plan.groups.size() + 1), black_rgb, {}, {}});
+                    group_tags.push_back(args[at]);
+                }
+                last_tag = args[at];
+                last_group = found->second;
             }
-            LinkGroup& group = plan.groups[found->second];
+            LinkGroup& group = plan.groups[last_group];
             group.anchors.push_back(LinkGroup::Anchor{x, y, rgb, 0, 0});
             if (rgb != black_rgb && group.rgb == black_rgb) {
                 group.rgb = rgb;
@@ -465,52 +477,96 @@ LinkPlan plan_links(const MapLevel& level, const MapOptions& options) {
 PlacedLinks place_links(const LinkPlan& plan, const MapFrame& frame, double page_width,
                         double page_height) {
     PlacedLinks placed;
-    const auto box_at = [&](std::size_t group, std::string_view label,
-                            const std::array<double, 2>& at, std::string_view rgb) {
-        const double text_width = helvetica_width(label, link_text_size);
-        return PlacedLinkBox{group, at[0], at[1], text_width + 4, 0, 0, rgb};
-    };
+    std::vector<double> label_widths;
+    std::size_t boxes = 0;
+    for (const LinkGroup& group : plan.groups) {
+        label_widths.push_back(helvetica_width(group.label, link_text_size));
+        boxes += group.anchors.size();
+    }
+    const double question_width = helvetica_width("?", link_text_size);
+    placed.boxes.reserve(boxes);
+    const double inward = 1 / frame.scale;
     for (std::size_t g = 0; g < plan.groups.size(); ++g) {
-        const LinkGroup& group = plan.groups[g];
-        for (const LinkGroup::Anchor& anchor : group.anchors) {
-            const double inward = 1 / frame.scale;
-            placed.boxes.push_back(box_at(g, group.label,
-                                          frame.to_page(anchor.x + inward * anchor.inward_x,
-                                                        anchor.y + inward * anchor.inward_y),
-                                          anchor.rgb));
+        for (const LinkGroup::Anchor& anchor : plan.groups[g].anchors) {
+            const auto [x, y] = frame.to_page(anchor.x + inward * anchor.inward_x,
+                                              anchor.y + inward * anchor.inward_y);
+            placed.boxes.push_back(PlacedLinkBox{g, x, y, label_widths[g] + 4, 0, 0, anchor.rgb});
         }
     }
     for (const auto& [x, y] : plan.unknown) {
-        placed.unknown.push_back(box_at(0, "?", frame.to_page(x, y), plan.arrow_rgb));
+        const auto [px, py] = frame.to_page(x, y);
+        placed.unknown.push_back(
+            PlacedLinkBox{0, px, py, question_width + 4, 0, 0, plan.arrow_rgb});
     }
-    // Boxes at one point stand side by side, centred on it.
-    std::vector<std::size_t> order(placed.boxes.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    const auto key = [&](std::size_t i) {
-        return std::pair{std::llround(placed.boxes[i].x * 100),
-                         std::llround(placed.boxes[i].y * 100)};
+    // Boxes at one point (to a hundredth of a point) stand side by side, centred on it. Most
+    // points hold one box: those that share one are found through a table of the points, and
+    // only they are sorted.
+    const auto hundredths = [](double v) {
+        return static_cast<std::int64_t>(std::floor(v * 100 + 0.5));
     };
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
+    struct Keyed {
+        std::int64_t x;
+        std::int64_t y;
+        std::size_t box;
+        bool operator<(const Keyed& other) const {
+            return x != other.x ? x < other.x : y != other.y ? y < other.y : box < other.box;
+        }
+    };
+    const std::size_t count = placed.boxes.size();
+    std::vector<Keyed> keys(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        keys[i] = Keyed{hundredths(placed.boxes[i].x), hundredths(placed.boxes[i].y), i};
+    }
+    std::size_t slots = 1;
+    while (slots < 2 * count) {
+        slots <<= 1;
+    }
+    constexpr std::size_t empty = SIZE_MAX;
+    std::vector<std::size_t> table(count > 0 ? slots : 0, empty);
+    std::vector<bool> shared(count, false);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto hash = static_cast<std::uint64_t>(keys[i].x) * 0x9E3779B97F4A7C15u ^
+                          static_cast<std::uint64_t>(keys[i].y) * 0xC2B2AE3D27D4EB4Fu;
+        for (std::size_t slot = static_cast<std::size_t>(hash >> 20) & (slots - 1);;
+             slot = (slot + 1) & (slots - 1)) {
+            if (table[slot] == empty) {
+                table[slot] = i;
+                break;
+            }
+            const Keyed& other = keys[table[slot]];
+            if (other.x == keys[i].x && other.y == keys[i].y) {
+                shared[i] = true;
+                shared[table[slot]] = true;
+                break;
+            }
+        }
+    }
+    std::vector<Keyed> order;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (shared[i]) {
+            order.push_back(keys[i]);
+        }
+    }
+    std::sort(order.begin(), order.end());
     constexpr double box_gap = 1;
     for (std::size_t run = 0; run < order.size();) {
         std::size_t end = run + 1;
-        double total = placed.boxes[order[run]].width;
-        while (end < order.size() && key(order[end]) == key(order[run])) {
-            total += box_gap + placed.boxes[order[end]].width;
+        double total = placed.boxes[order[run].box].width;
+        while (end < order.size() && order[end].x == order[run].x && order[end].y == order[run].y) {
+            total += box_gap + placed.boxes[order[end].box].width;
             ++end;
         }
         if (end - run > 1) {
-            double left = placed.boxes[order[run]].x - total / 2;
+            double left = placed.boxes[order[run].box].x - total / 2;
             for (std::size_t k = run; k < end; ++k) {
-                PlacedLinkBox& box = placed.boxes[order[k]];
+                PlacedLinkBox& box = placed.boxes[order[k].box];
                 box.x = left + box.width / 2;
                 left += box.width + box_gap;
             }
         }
         run = end;
     }
-    const auto finish = [&](PlacedLinkBox& box, std::string_view label) {
+    const auto finish = [&](PlacedLinkBox& box, double text_width) {
         if (page_width > 0) {
             constexpr double margin = 36;
             box.x =
@@ -520,14 +576,14 @@ PlacedLinks place_links(const LinkPlan& plan, const MapFrame& frame, double page
                 box.y, margin + link_box_height / 2,
                 std::max(margin + link_box_height / 2, page_height - margin - link_box_height / 2));
         }
-        box.text_x = box.x - helvetica_width(label, link_text_size) / 2;
+        box.text_x = box.x - text_width / 2;
         box.baseline = box.y - 2.5;
     };
     for (PlacedLinkBox& box : placed.boxes) {
-        finish(box, plan.groups[box.group].label);
+        finish(box, label_widths[box.group]);
     }
     for (PlacedLinkBox& box : placed.unknown) {
-        finish(box, "?");
+        finish(box, question_width);
     }
     for (const LinkArrow& arrow : plan.arrows) {
         const auto from = frame.to_page(arrow.from_x, arrow.from_y);

@@ -2,27 +2,45 @@
 // arrows and the numbered boxes in the page's.
 
 #include <cmath>
+#include <cstring>
+#include <string>
 
 #include "map_writer.h"
 
 namespace quon {
 namespace {
 
-void put_points(double value, OutputSink& out) {
-    auto hundredths = std::llround(value * 100);
+/// Page points to a hundredth, without trailing zeros, written at p: its end.
+char* write_points(char* p, double value) {
+    auto hundredths = static_cast<std::int64_t>(std::floor(value * 100 + 0.5));
     if (hundredths < 0) {
-        out.put_char('-');
+        *p++ = '-';
         hundredths = -hundredths;
     }
-    out.put_int(hundredths / 100);
+    const auto whole = hundredths / 100;
+    if (whole <= 99'999) {
+        p = write_short_int(p, static_cast<int>(whole));
+    } else {
+        const std::string digits = std::to_string(whole);
+        std::memcpy(p, digits.data(), digits.size());
+        p += digits.size();
+    }
     const auto fraction = static_cast<int>(hundredths % 100);
     if (fraction != 0) {
-        out.put_char('.');
-        out.put_char(static_cast<char>('0' + fraction / 10));
+        *p++ = '.';
+        *p++ = static_cast<char>('0' + fraction / 10);
         if (fraction % 10 != 0) {
-            out.put_char(static_cast<char>('0' + fraction % 10));
+            *p++ = static_cast<char>('0' + fraction % 10);
         }
     }
+    return p;
+}
+
+/// The longest text of write_points for a page point.
+constexpr std::size_t longest_points = 24;
+
+void put_points(double value, OutputSink& out) {
+    out.commit(write_points(out.reserve(longest_points), value));
 }
 
 void put_point(double x, double y, OutputSink& out) {
@@ -52,6 +70,12 @@ void write_link_procedures(OutputSink& out) {
             "    newpath moveto lineto 0.5 setlinewidth 0 setlinecap [3 3] 0 setdash stroke\n"
             "    newpath moveto lineto lineto closepath fill\n"
             "    grestore\n"
+            "} def\n"
+            "/ls {% Link Box Style (Arguments: text width red green blue)\n"
+            "    3 array astore /lc exch def /lw exch def /lt exch def\n"
+            "} def\n"
+            "/lb {% Link Box In Style (Arguments: xcenter ycenter)\n"
+            "    lt lw 4 2 roll lc aload pop lk\n"
             "} def\n"
             "/lm /moveto load def\n"
             "/ll /lineto load def\n"
@@ -149,8 +173,29 @@ void write_link_marks(const LinkPlan& plan, const PlacedLinks& placed, OutputSin
     for (const PlacedLinkBox& box : placed.unknown) {
         write_link_box("?", box.width, box.x, box.y, box.rgb, out);
     }
+    // A run of boxes of one text and colour sets them once; each box is then its point.
+    std::size_t group = SIZE_MAX;
+    std::string_view rgb;
     for (const PlacedLinkBox& box : placed.boxes) {
-        write_link_box(plan.groups[box.group].label, box.width, box.x, box.y, box.rgb, out);
+        if (box.group != group || box.rgb != rgb) {
+            group = box.group;
+            rgb = box.rgb;
+            out.put(postscript_string(plan.groups[group].label));
+            out.put_char(' ');
+            put_points(box.width, out);
+            out.put_char(' ');
+            out.put(rgb);
+            out.put(" ls\n");
+        }
+        char* p = out.reserve(2 * longest_points + 4);
+        p = write_points(p, box.x);
+        *p++ = ' ';
+        p = write_points(p, box.y);
+        *p++ = ' ';
+        *p++ = 'l';
+        *p++ = 'b';
+        *p++ = '\n';
+        out.commit(p);
     }
     out.put("grestore\n");
 }

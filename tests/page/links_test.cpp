@@ -230,16 +230,35 @@ Found found_links(const std::string& document) {
     };
     std::istringstream lines(document.substr(at));
     std::string line;
+    // "(text) width r g b ls" sets the text and colour of the "x y lb" boxes after it; "(text)
+    // width x y r g b lk" is a box of its own.
+    std::string text;
+    std::string colour;
     while (std::getline(lines, line) && line != "grestore") {
-        if (line.ends_with(" lk")) {
-            const auto close = line.find(") ");
+        const auto close = line.find(") ");
+        if (line.ends_with(" lk") || line.ends_with(" ls")) {
             double width = 0, x = 0, y = 0;
             char rgb[64] = {};
-            std::sscanf(line.c_str() + close + 2, "%lf %lf %lf %63[^l]", &width, &x, &y, rgb);
+            const bool own = line.ends_with(" lk");
+            if (own) {
+                std::sscanf(line.c_str() + close + 2, "%lf %lf %lf %63[^l]", &width, &x, &y, rgb);
+            } else {
+                std::sscanf(line.c_str() + close + 2, "%lf %63[^l]", &width, rgb);
+            }
+            std::string shade = rgb;
+            shade.pop_back();
+            if (own) {
+                const auto point = to_map(x, y);
+                found.boxes.push_back({line.substr(1, close - 1), point[0], point[1], shade});
+            } else {
+                text = line.substr(1, close - 1);
+                colour = shade;
+            }
+        } else if (line.ends_with(" lb")) {
+            double x = 0, y = 0;
+            std::sscanf(line.c_str(), "%lf %lf", &x, &y);
             const auto point = to_map(x, y);
-            std::string colour = rgb;
-            colour.pop_back();
-            found.boxes.push_back({line.substr(1, close - 1), point[0], point[1], colour});
+            found.boxes.push_back({text, point[0], point[1], colour});
         } else if (line.ends_with(" la")) {
             double x = 0, y = 0;
             std::sscanf(line.c_str(), "%lf %lf", &x, &y);
