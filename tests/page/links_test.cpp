@@ -384,6 +384,61 @@ TEST(Links, ATagOnAThousandLinesHasABoxAtEachLine) {
     }
 }
 
+TEST(Links, BoxesAtOnePointStandSideBySide) {
+    // Two trigger lines in one place, of two tags.
+    Plan plan;
+    plan.boxes = {{100, 100, 1}, {400, 100, 2}};
+    plan.triggers = {{500, 800, 103, 1, {11, 1, 16}}, {500, 800, 88, 2, {62, 2, 32, 105}}};
+    const auto run = test::run_on(wad_of(plan, Format::doom), {"/W", "x.wad", "/L", "MAP01", "/T"});
+    ASSERT_EQ(run.status, 0);
+    const Found found = found_links(run.out);
+    ASSERT_EQ(found.boxes.size(), 4u);
+    const FoundBox& first = found.boxes[0];
+    const FoundBox& second = found.boxes[2];
+    EXPECT_EQ(first.text, "1");
+    EXPECT_EQ(second.text, "2");
+    // Each 7.89 points wide ("1" and "2" in 7-point Helvetica, 2 points each side), 1 apart,
+    // centred on the lines' midpoint.
+    EXPECT_NEAR((second.x - first.x) * found.place.scale, 8.89, 0.02);
+    EXPECT_NEAR(first.y, second.y, 1e-9);
+    EXPECT_NEAR((first.x + second.x) / 2, 532, 0.5);
+}
+
+TEST(Links, OnANamedPaperBoxesStayInsideThePrintableArea) {
+    // A trigger in the map's corner: its box would cross the margin.
+    Plan plan;
+    plan.boxes = {{100, 100, 1}};
+    plan.triggers = {{0, 0, 103, 1, {11, 1, 16}}, {1984, 2560, 103, 1, {11, 1, 16}}};
+    for (const std::string paper : {"A4", "LETTER", "144x144"}) {
+        SCOPED_TRACE(paper);
+        const auto run = test::run_on(wad_of(plan, Format::doom),
+                                      {"/W", "x.wad", "/L", "MAP01", "/T", "/P", paper});
+        ASSERT_EQ(run.status, 0);
+        const auto media = run.out.find("%%DocumentMedia: ");
+        ASSERT_NE(media, std::string::npos);
+        double width = 0;
+        double height = 0;
+        std::sscanf(run.out.c_str() + run.out.find(' ', media + 17), "%lf %lf", &width, &height);
+        std::istringstream lines(run.out.substr(run.out.find("pm setmatrix\n")));
+        std::string line;
+        int boxes = 0;
+        while (std::getline(lines, line) && line != "grestore") {
+            if (!line.ends_with(" lb")) {
+                continue;
+            }
+            double x = 0;
+            double y = 0;
+            std::sscanf(line.c_str(), "%lf %lf", &x, &y);
+            ++boxes;
+            EXPECT_GE(x - 3.95, 36 - 0.01);
+            EXPECT_LE(x + 3.95, width - 36 + 0.01);
+            EXPECT_GE(y - 4.5, 36 - 0.01);
+            EXPECT_LE(y + 4.5, height - 36 + 0.01);
+        }
+        EXPECT_EQ(boxes, 3);
+    }
+}
+
 TEST(Links, BoxesCoverTheLinesUnderThemOnThePage) {
     if (std::system("gs --version >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "Ghostscript is not installed";
