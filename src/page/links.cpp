@@ -280,6 +280,7 @@ class LevelIndex {
             boxes[i] = box;
         }
         thing_sectors_.assign(level_.links.things.size(), -1);
+        destinations_.clear();
         for (std::size_t t = 0; t < level_.links.things.size(); ++t) {
             const LinkThing& thing = level_.links.things[t];
             for (std::size_t i = areas.loops.size(); i-- > 0;) {
@@ -294,8 +295,17 @@ class LevelIndex {
                 thing_sectors_[t] = loop.hole ? -1 : loop.sector;
                 break;
             }
+            if (thing.type == teleport_destination_type && thing_sectors_[t] >= 0) {
+                destinations_[thing_sectors_[t]].push_back(static_cast<std::uint32_t>(t));
+            }
         }
         return thing_sectors_;
+    }
+
+    /// The teleport destinations in the sector, in THINGS order.
+    const std::vector<std::uint32_t>& destinations_in(std::uint32_t sector) {
+        thing_sectors();
+        return find_in(destinations_, sector);
     }
 
   private:
@@ -307,6 +317,7 @@ class LevelIndex {
     std::vector<std::uint32_t> loop_order_;
     std::vector<std::int32_t> first_line_;
     std::vector<std::int32_t> thing_sectors_;
+    Index destinations_;
 };
 
 std::array<double, 2> midpoint(const MapLine& line) {
@@ -329,14 +340,11 @@ std::vector<std::array<double, 2>> destinations(const MapLevel& level, LevelInde
         if (target.id == 0) {
             break;
         }
-        const std::vector<std::int32_t>& sectors = index.thing_sectors();
         for (const std::uint32_t sector : index.sectors_of_tag(target.id)) {
-            for (std::size_t t = 0; t < things.size(); ++t) {
-                if (things[t].type == teleport_destination_type &&
-                    sectors[t] == static_cast<std::int32_t>(sector)) {
-                    points.push_back({double(things[t].x), double(things[t].y)});
-                    return points;
-                }
+            const std::vector<std::uint32_t>& held = index.destinations_in(sector);
+            if (!held.empty()) {
+                points.push_back({double(things[held.front()].x), double(things[held.front()].y)});
+                return points;
             }
         }
         break;
@@ -352,9 +360,8 @@ std::vector<std::array<double, 2>> destinations(const MapLevel& level, LevelInde
             }
         } else if (narrowed) {
             // No TID: the destinations in the sectors of the tag.
-            for (std::size_t t = 0; t < things.size(); ++t) {
-                if (things[t].type == teleport_destination_type &&
-                    in_tag((*sectors)[t], target.sector_tag)) {
+            for (const std::uint32_t sector : index.sectors_of_tag(target.sector_tag)) {
+                for (const std::uint32_t t : index.destinations_in(sector)) {
                     points.push_back({double(things[t].x), double(things[t].y)});
                 }
             }
