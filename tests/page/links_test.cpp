@@ -363,6 +363,30 @@ TEST(Links, WithoutTheOptionNothingOfThemIsDrawn) {
     EXPECT_NE(with.out.find("(3 secrets) lg\n"), std::string::npos);
 }
 
+TEST(Links, InAnSvgEachLinkIsAGroupOfItsOwnClass) {
+    const auto run = test::run_on(wad_of(every_case(), Format::doom),
+                                  {"/W", "x.wad", "/L", "MAP01", "/T", "/F", "SVG"});
+    ASSERT_EQ(run.status, 0);
+    std::size_t at = 0;
+    for (const std::string group :
+         {"link link-1", "link link-2", "link link-3", "link link-4", "secret secret-1",
+          "secret secret-2", "secret secret-3", "teleporter-arrows", "missing-destinations"}) {
+        SCOPED_TRACE(group);
+        at = run.out.find("<g class=\"" + group + "\"", at);
+        ASSERT_NE(at, std::string::npos);
+    }
+    // Link 1's group holds its outline of two sectors and its three boxes.
+    const auto start = run.out.find("<g class=\"link link-1\">");
+    const std::string one = run.out.substr(start, run.out.find("<g class=\"link link-2\"") - start);
+    EXPECT_NE(one.find("stroke-dasharray"), std::string::npos);
+    std::size_t rects = 0;
+    for (auto r = one.find("<rect"); r != std::string::npos; r = one.find("<rect", r + 1)) {
+        ++rects;
+    }
+    EXPECT_EQ(rects, 3u);
+    EXPECT_NE(run.out.find("  Show what triggers act on."), std::string::npos);
+}
+
 TEST(Links, ATagOnAThousandLinesHasABoxAtEachLine) {
     Plan plan;
     plan.boxes = {{1800, 1800, 1}};
