@@ -430,6 +430,59 @@ void add_format_figures(std::vector<Figure>& figures, const std::string& quon, c
     }
 }
 
+/// A level of 65,535 walk-over lift lines of one tag round the one sector they lower: the
+/// sides of a square 16,384 units across, a unit a line, with one corner cut.
+Level one_tag_level() {
+    constexpr int side = 16384;
+    constexpr int low = -8192;
+    std::vector<VertexRec> vertex_list;
+    // Clockwise, y up, so that the sector lies on each line's front: up the left side from
+    // (0, 1), along the top, down the right side, back along the bottom to (1, 0).
+    for (int y = 1; y < side; ++y) {
+        vertex_list.push_back({low, low + y});
+    }
+    for (int x = 0; x < side; ++x) {
+        vertex_list.push_back({low + x, low + side});
+    }
+    for (int y = side; y > 0; --y) {
+        vertex_list.push_back({low + side, low + y});
+    }
+    for (int x = side; x > 0; --x) {
+        vertex_list.push_back({low + x, low});
+    }
+    const int n = static_cast<int>(vertex_list.size());
+    std::vector<LinedefRec> line_list;
+    for (int i = 0; i < n; ++i) {
+        line_list.push_back({i, (i + 1) % n, 0x0001, 0, 0xFFFF, 88, 1});
+    }
+    return level_from(vertex_list, line_list, {{0}}, {{0, 0, 128, 160, 1}}, {{0, 0, 90, 1, 0x07}},
+                      {low, low, 129, 129});
+}
+
+/// The figures of /T: the same runs with it against without.
+void add_link_figures(std::vector<Figure>& figures, const std::string& quon, const fs::path& work) {
+    const auto compared = [&](const std::string& name, std::vector<std::string> args) {
+        const Cost without = cost(args, work);
+        args.push_back("/T");
+        const Cost with = cost(args, work);
+        figures.push_back(
+            {name + " with /T against without (instr: " + std::to_string(with.count) + " / " +
+                 std::to_string(without.count) + ")",
+             "times",
+             with.count > 0 && without.count > 0
+                 ? fixed(static_cast<double>(with.count) / static_cast<double>(without.count), 2)
+                 : std::string("-")});
+    };
+    const fs::path one_tag = work / "one-tag.wad";
+    write_bytes(one_tag, WadBuilder().level("MAP01", one_tag_level()).build());
+    compared("65,535 lines of one tag", {quon, "/W", one_tag.string(), "/L", "MAP01", "/S3"});
+    const fs::path megawad = "/usr/share/games/doom/freedoom2.wad";
+    if (fs::exists(megawad)) {
+        compared("freedoom2.wad /ALL /S3 /C /P A4",
+                 {quon, "/W", megawad.string(), "/ALL", "/S3", "/C", "/P", "A4"});
+    }
+}
+
 /// The summary: the figures the work on speed is judged by, one a line.
 std::vector<Figure> summary_figures(const std::string& quon, const fs::path& work,
                                     const fs::path& stress_wad) {
@@ -487,6 +540,7 @@ std::vector<Figure> summary_figures(const std::string& quon, const fs::path& wor
     }
     add_paper_figures(figures, quon, work, stress_wad);
     add_format_figures(figures, quon, work, stress_wad);
+    add_link_figures(figures, quon, work);
     return figures;
 }
 

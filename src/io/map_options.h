@@ -39,6 +39,8 @@ struct MapOptions {
     bool all_levels = false;
     /// Keys, locked doors, exits, teleporters and doors in colour, with a legend.
     bool colour = false;
+    /// /T: what each trigger acts on, where each teleporter leads, every secret by number.
+    bool links = false;
     /// The value of /P as typed, when given.
     std::optional<std::string> paper_text;
     /// The paper /P names, once known; without it the page is laid out for US Letter as

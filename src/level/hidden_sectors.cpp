@@ -207,15 +207,28 @@ std::optional<Failure> leave_out_hidden_sectors(MapLevel& level) {
         return known(sector) && (state[static_cast<std::size_t>(sector)] & left_out) != 0;
     };
     const auto gone = [&](std::int32_t sector) { return !known(sector) || out(sector); };
+    // The links' lines follow their lines to where they are kept; those of lines left out go.
+    std::vector<LinkLine>& link_lines = level.links.lines;
+    std::size_t link = 0;
+    std::size_t links_kept = 0;
     std::size_t kept = 0;
     for (std::size_t i = 0; i < level.lines.size(); ++i) {
         const LineSectors sides = level.line_sectors[i];
-        if ((out(sides.front) || out(sides.back)) && gone(sides.front) && gone(sides.back)) {
+        const bool left =
+            (out(sides.front) || out(sides.back)) && gone(sides.front) && gone(sides.back);
+        for (; link < link_lines.size() && link_lines[link].line == i; ++link) {
+            if (!left) {
+                link_lines[links_kept] = link_lines[link];
+                link_lines[links_kept++].line = static_cast<std::uint32_t>(kept);
+            }
+        }
+        if (left) {
             continue;
         }
         level.lines[kept] = level.lines[i];
         level.line_sectors[kept++] = sides;
     }
+    link_lines.resize(links_kept);
     level.lines.resize(kept);
     level.line_sectors.resize(kept);
     std::erase_if(level.areas.loops, [&](const AreaLoops::Loop& loop) { return out(loop.sector); });

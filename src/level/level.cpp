@@ -297,6 +297,12 @@ struct DoomFormat {
         return is_control_special(game, false, line.special());
     }
     static constexpr bool hexen_numbering = false;
+    /// The line's special and tag, where it has either: the tag is also its id.
+    static void add_link_line(const Line& line, std::uint32_t index, std::vector<LinkLine>& out) {
+        if (line.special() != 0 || line.tag() != 0) {
+            out.push_back(LinkLine{index, line.special(), {line.tag(), 0, 0, 0, 0}, line.tag()});
+        }
+    }
     static std::uint8_t thing_presence(std::uint16_t flags) {
         // Bit 4 keeps a thing out of single player; every thing is in multi-player.
         auto bits = static_cast<std::uint8_t>(flags & 0x0007);
@@ -327,6 +333,21 @@ struct HexenFormat {
         return is_control_special(game, true, line.special());
     }
     static constexpr bool hexen_numbering = true;
+    /// The line's special and arguments, where it has one; Line_SetIdentification (121) and
+    /// Teleport_Line (215) give the line its id.
+    static void add_link_line(const Line& line, std::uint32_t index, std::vector<LinkLine>& out) {
+        if (line.special() == 0) {
+            return;
+        }
+        LinkLine link{index, line.special(), {}, 0};
+        for (std::size_t i = 0; i < link.args.size(); ++i) {
+            link.args[i] = line.arg(i);
+        }
+        link.id = line.special() == 121   ? link.args[0] | link.args[4] << 8
+                  : line.special() == 215 ? link.args[0]
+                                          : 0;
+        out.push_back(link);
+    }
     static std::uint8_t thing_presence(std::uint16_t flags) {
         auto bits = static_cast<std::uint8_t>(flags & 0x0007);
         if ((flags & 0x0100) != 0) {
@@ -484,13 +505,27 @@ QUON_OUT_OF_LINE void append_things(const std::uint8_t* bytes, std::size_t count
     }
 }
 
+/// Adds the count things at bytes that a teleporter may send to: with a TID, or of the
+/// destination's type.
+template <class Format>
+QUON_OUT_OF_LINE void append_link_things(const std::uint8_t* bytes, std::size_t count,
+                                         std::vector<LinkThing>& things) {
+    using Item = typename Format::Item;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Item thing(bytes + i * Item::size);
+        if (thing.tid() != 0 || thing.type() == teleport_destination_type) {
+            things.push_back(LinkThing{thing.x(), thing.y(), thing.type(), thing.tid()});
+        }
+    }
+}
+
 /// Reads a binary level, one lump at a time: each is turned into what the writer draws
 /// and released before the next, so memory stays near the largest lump. With roles, also
 /// each line's sectors and each sector's roles.
 template <class Format>
 Result<MapLevel> read_binary_level(WadDirectory& wad, const LevelEntries& entries,
-                                   const std::string& level_name, Game game, bool areas,
-                                   bool roles) {
+                                   const std::string& level_name, Game game, bool areas, bool roles,
+                                   bool links) {
     const std::vector<LumpRead> reads = lump_reads(wad, entries);
     std::array<LumpRef, binary_lumps> lumps;
     for (std::size_t k = 0; k < binary_lumps; ++k) {
@@ -509,6 +544,8 @@ Result<MapLevel> read_binary_level(WadDirectory& wad, const LevelEntries& entrie
     MapLevel level;
     level.format = entries.format;
     level.game = game;
+    level.links.read = links;
+    level.links.hexen_numbering = Format::hexen_numbering;
     auto vertex_lump = read_lump(wad, lumps[vertexes], level_name);
     if (!vertex_lump.ok()) {
         return vertex_lump.failure();
@@ -544,11 +581,19 @@ Result<MapLevel> read_binary_level(WadDirectory& wad, const LevelEntries& entrie
     if (auto failure = resize_records(marks, lump_records(wad, lumps[sectors], Sector::size))) {
         return *failure;
     }
+    if (links) {
+        if (auto failure = resize_records(level.links.sector_tags, marks.size())) {
+            return *failure;
+        }
+    }
     if (auto failure = read_records(
             wad, lumps[sectors], Sector::size, piece, level_name,
             [&](const std::uint8_t* bytes, std::size_t count, std::size_t first) {
                 for (std::size_t i = 0; i < count; ++i) {
                     const Sector sector(bytes + i * Sector::size);
+                    if (links) {
+                        level.links.sector_tags[first + i] = sector.tag();
+                    }
                     // Most sectors have no special, and only Hexen's floors hurt by their
                     // flat.
                     if (sector.special() == 0 && game != Game::hexen) {
@@ -638,6 +683,13 @@ Result<MapLevel> read_binary_level(WadDirectory& wad, const LevelEntries& entrie
                                                  level.line_sectors.data() + first,
                                                  level.sector_roles.data());
                     }
+                    if (links) {
+                        for (std::size_t i = 0; i < count; ++i) {
+                            Format::add_link_line(Line(bytes + i * Line::size),
+                                                  static_cast<std::uint32_t>(first + i),
+                                                  level.links.lines);
+                        }
+                    }
                     return std::optional<Failure>();
                 })) {
             return *failure;
@@ -664,6 +716,9 @@ Result<MapLevel> read_binary_level(WadDirectory& wad, const LevelEntries& entrie
                 read_records(wad, lumps[things], Item::size, piece, level_name,
                              [&](const std::uint8_t* bytes, std::size_t count, std::size_t) {
                                  append_things<Format>(bytes, count, things_of_game, level.things);
+                                 if (links) {
+                                     append_link_things<Format>(bytes, count, level.links.things);
+                                 }
                                  return std::optional<Failure>();
                              })) {
             return *failure;
@@ -674,7 +729,7 @@ Result<MapLevel> read_binary_level(WadDirectory& wad, const LevelEntries& entrie
 
 Result<MapLevel> read_udmf_level(WadDirectory& wad, const LevelEntries& entries,
                                  const std::string& level_name, const GameClues& clues, bool areas,
-                                 bool roles) {
+                                 bool roles, bool links) {
     const std::vector<LumpRead> reads = lump_reads(wad, entries);
     for (const LumpRead& lump : reads) {
         if (lump.ref.index >= 0) {
@@ -697,7 +752,7 @@ Result<MapLevel> read_udmf_level(WadDirectory& wad, const LevelEntries& entries,
     if (!text.ok()) {
         return text.failure();
     }
-    return read_udmf(std::move(text.value()), view(header), level_name, clues, areas, roles);
+    return read_udmf(std::move(text.value()), view(header), level_name, clues, areas, roles, links);
 }
 
 } // namespace
@@ -808,7 +863,11 @@ void plan_level_reads(WadDirectory& wad, std::span<const std::int32_t> markers,
 
 Result<MapLevel> read_level_at(WadDirectory& wad, std::int32_t marker,
                                const std::string& level_name, const GameClues& clues, bool areas,
-                               bool hidden_out) {
+                               bool hidden_out, bool links) {
+    // The links' targets are drawn by the loops of their sectors' areas; a sector without
+    // loops by its first line.
+    areas = areas || links;
+    const bool roles = hidden_out || links;
     auto level = [&]() -> Result<MapLevel> {
         auto entries = level_entries(wad, marker, level_name);
         if (!entries.ok()) {
@@ -817,15 +876,15 @@ Result<MapLevel> read_level_at(WadDirectory& wad, std::int32_t marker,
         const Game game = decide_game(clues, std::nullopt);
         switch (entries.value().format) {
         case LevelFormat::udmf:
-            return read_udmf_level(wad, entries.value(), level_name, clues, areas, hidden_out);
+            return read_udmf_level(wad, entries.value(), level_name, clues, areas, roles, links);
         case LevelFormat::hexen:
             return read_binary_level<HexenFormat>(wad, entries.value(), level_name, game, areas,
-                                                  hidden_out);
+                                                  roles, links);
         case LevelFormat::doom:
             break;
         }
-        return read_binary_level<DoomFormat>(wad, entries.value(), level_name, game, areas,
-                                             hidden_out);
+        return read_binary_level<DoomFormat>(wad, entries.value(), level_name, game, areas, roles,
+                                             links);
     }();
     wad.handle->release(marker);
     if (hidden_out && level.ok()) {

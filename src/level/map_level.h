@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <new>
 #include <optional>
@@ -77,6 +78,42 @@ struct MapExtent {
 
 enum class LevelFormat { doom, hexen, udmf };
 
+/// A line a link may start or end at, read for /T: a line with a special or an id.
+struct LinkLine {
+    /// Its index in the level's lines.
+    std::uint32_t line = 0;
+    std::int32_t special = 0;
+    /// Its arguments; in Doom format its tag as the first, the rest 0.
+    std::array<std::int64_t, 5> args{};
+    /// The id other lines name it by: a Doom-format line's tag, Hexen format's
+    /// Line_SetIdentification or Teleport_Line's own, UDMF's id.
+    std::int64_t id = 0;
+};
+
+/// A thing a teleporter may send to: one with a TID, or of the teleport destination's type.
+struct LinkThing {
+    std::int16_t x = 0;
+    std::int16_t y = 0;
+    std::int32_t type = 0;
+    std::int64_t tid = 0;
+};
+
+/// What the links of /T are made of, read where they were asked for.
+struct LevelLinks {
+    bool read = false;
+    /// The level's specials are in Hexen's numbering.
+    bool hexen_numbering = false;
+    /// In the order of lines.
+    std::vector<LinkLine> lines;
+    /// Each sector's tag (UDMF: its id).
+    std::vector<std::int32_t> sector_tags;
+    /// In THINGS order.
+    std::vector<LinkThing> things;
+};
+
+/// The teleport destination's type, in every game quon reads.
+inline constexpr std::int32_t teleport_destination_type = 14;
+
 /// A level as the writer draws it.
 struct MapLevel {
     LevelFormat format = LevelFormat::doom;
@@ -95,6 +132,8 @@ struct MapLevel {
     /// and each sector's role bits (sector_hidden, sector_controls). Empty otherwise.
     std::vector<LineSectors> line_sectors;
     std::vector<std::uint8_t> sector_roles;
+    /// Where links were asked for: lines' specials and ids, sectors' tags, things' TIDs.
+    LevelLinks links;
 };
 
 /// A level's place in the directory: its marker and the entries that are its own lumps.
@@ -140,9 +179,10 @@ Result<MapLevel> read_level(WadDirectory& wad, const std::string& level_name,
 /// Reads the level whose marker is at index; level_name names it in messages. With areas,
 /// also its sectors' marks and the loops of their areas. With hidden_out, as for a page on a
 /// named paper, without the sectors leave_out_hidden_sectors leaves out.
+/// With links, also what the links of /T are made of (and the areas' loops).
 Result<MapLevel> read_level_at(WadDirectory& wad, std::int32_t marker,
                                const std::string& level_name, const GameClues& clues = {},
-                               bool areas = false, bool hidden_out = false);
+                               bool areas = false, bool hidden_out = false, bool links = false);
 
 /// Takes out of the level, read with its sectors' roles, the sectors a page leaves out: those
 /// UDMF hides, and groups of adjacent control sectors that no two-sided line joins to any
@@ -227,7 +267,7 @@ inline constexpr std::size_t text_padding = 8;
 /// and each sector's roles.
 Result<MapLevel> read_udmf(LumpBytes textmap, std::span<const std::uint8_t> blockmap,
                            const std::string& level_name, const GameClues& clues = {},
-                           bool areas = false, bool roles = false);
+                           bool areas = false, bool roles = false, bool links = false);
 
 /// The sector's mark by its special in the numbering the level uses, and by its floor.
 std::uint8_t sector_mark(Game game, bool hexen_numbering, std::int64_t special,

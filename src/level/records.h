@@ -31,6 +31,7 @@ class Linedef {
     std::uint16_t end_vertex() const { return read_u16(p_ + 2); }
     std::uint16_t flags() const { return read_u16(p_ + 4); }
     std::uint16_t special() const { return read_u16(p_ + 6); }
+    std::int16_t tag() const { return read_i16(p_ + 8); }
     std::uint16_t front_side() const { return read_u16(p_ + 10); }
     std::uint16_t back_side() const { return read_u16(p_ + 12); }
 
@@ -76,6 +77,7 @@ class Sector {
     /// The floor's flat name, up to eight bytes, not NUL-terminated.
     const std::uint8_t* floor_flat() const { return p_ + 4; }
     std::int16_t special() const { return read_i16(p_ + 22); }
+    std::int16_t tag() const { return read_i16(p_ + 24); }
 
   private:
     const std::uint8_t* p_;
@@ -90,6 +92,8 @@ class Thing {
     std::int16_t angle() const { return read_i16(p_ + 4); }
     std::int16_t type() const { return read_i16(p_ + 6); }
     std::uint16_t flags() const { return read_u16(p_ + 8); }
+    /// Doom format gives things no id.
+    std::int16_t tid() const { return 0; }
 
   private:
     const std::uint8_t* p_;
@@ -100,6 +104,7 @@ class HexenThing {
   public:
     static constexpr std::size_t size = 20;
     explicit HexenThing(const std::uint8_t* bytes) : p_(bytes) {}
+    std::int16_t tid() const { return read_i16(p_); }
     std::int16_t x() const { return read_i16(p_ + 2); }
     std::int16_t y() const { return read_i16(p_ + 4); }
     std::int16_t angle() const { return read_i16(p_ + 8); }

@@ -57,15 +57,16 @@ struct Value {
 // The keys quon reads, by block kind; a key's place in its list is its slot.
 constexpr std::string_view vertex_keys[] = {"x", "y"};
 constexpr std::string_view linedef_keys[] = {
-    "v1",   "v2",   "sidefront", "blocking",   "secret",       "special",         "arg0",    "arg1",
-    "arg2", "arg3", "arg4",      "locknumber", "blockplayers", "blockeverything", "sideback"};
+    "v1",       "v2",   "sidefront", "blocking", "secret",     "special",      "arg0",
+    "arg1",     "arg2", "arg3",      "arg4",     "locknumber", "blockplayers", "blockeverything",
+    "sideback", "id"};
 constexpr std::string_view sidedef_keys[] = {"sector"};
-constexpr std::string_view sector_keys[] = {"special", "secret", "damageamount", "texturefloor",
-                                            "hidden"};
-constexpr std::string_view thing_keys[] = {"x",      "y",      "type",   "angle",
-                                           "skill1", "skill2", "skill3", "skill4",
-                                           "skill5", "single", "coop",   "dm"};
-constexpr std::size_t max_slots = 15;
+constexpr std::string_view sector_keys[] = {"special",      "secret", "damageamount",
+                                            "texturefloor", "hidden", "id"};
+constexpr std::string_view thing_keys[] = {"x",      "y",      "type",   "angle",  "skill1",
+                                           "skill2", "skill3", "skill4", "skill5", "single",
+                                           "coop",   "dm",     "id"};
+constexpr std::size_t max_slots = 16;
 
 constexpr const std::string_view* key_lists[] = {vertex_keys, linedef_keys, sidedef_keys,
                                                  sector_keys, thing_keys};
@@ -201,7 +202,9 @@ QUON_UDMF_INLINE int key_slot(std::size_t size, std::uint64_t w, const char* key
         switch (size) {
         case 2:
             // The digit exactly: bit 5 would also turn a control byte into it.
-            return (w & 0xFF) == 'v' && (key[1] == '1' || key[1] == '2') ? key[1] - '1' : -1;
+            return (w & 0xFF) == 'v' && (key[1] == '1' || key[1] == '2') ? key[1] - '1'
+                   : w == word("id")                                     ? 15
+                                                                         : -1;
         case 4:
             return (w & 0xFFFFFF) == word("arg") && key[3] >= '0' && key[3] <= '4'
                        ? 6 + (key[3] - '0')
@@ -227,6 +230,8 @@ QUON_UDMF_INLINE int key_slot(std::size_t size, std::uint64_t w, const char* key
         return size == 6 && w == word("sector") ? 0 : -1;
     } else if constexpr (kind == BlockKind::sector) {
         switch (size) {
+        case 2:
+            return w == word("id") ? 5 : -1;
         case 6:
             return w == word("secret") ? 1 : w == word("hidden") ? 4 : -1;
         case 7:
@@ -243,7 +248,7 @@ QUON_UDMF_INLINE int key_slot(std::size_t size, std::uint64_t w, const char* key
         case 1:
             return w == word("x") ? 0 : w == word("y") ? 1 : -1;
         case 2:
-            return w == word("dm") ? 11 : -1;
+            return w == word("dm") ? 11 : w == word("id") ? 12 : -1;
         case 4:
             return w == word("type") ? 2 : w == word("coop") ? 10 : -1;
         case 5:
@@ -510,6 +515,12 @@ class Parser {
     ChunkedArray<std::int32_t> sides;
     ChunkedArray<std::uint8_t> sectors;
     ChunkedArray<MapThing> things;
+    /// Read only where links are asked for: lines with a special, every sector's id, things
+    /// with a TID or of the destination's type.
+    bool links = false;
+    ChunkedArray<LinkLine> link_lines;
+    ChunkedArray<std::int32_t> sector_ids;
+    ChunkedArray<LinkThing> link_things;
     bool hexen_specials = false;
     /// The level's game: by the clues, then by the namespace once it is read.
     Game game = Game::doom;
@@ -593,6 +604,8 @@ class Parser {
     quick_radix(const unsigned char* start, const unsigned char* digits, Value& out);
     template <BlockKind kind>
     QUON_UDMF_INLINE bool end_block(const Value* slots, std::uint32_t given);
+    /// Keeps the line's special, arguments and id where it has a special or an id.
+    QUON_UDMF_OUT_OF_LINE bool link_line(const Value* slots, std::uint32_t given);
 
     QUON_UDMF_OUT_OF_LINE bool bad_value(BlockKind kind, const Value& value, std::string_view why);
     QUON_UDMF_OUT_OF_LINE bool missing(BlockKind kind, std::string_view key);
@@ -1274,6 +1287,9 @@ inline bool Parser::end_block(const Value* slots, std::uint32_t given) {
             }
             line.blocking = line.blocking || blocks_players || blocks_everything;
         }
+        if (links && !link_line(slots, given)) {
+            return false;
+        }
         return append(lines, line);
     } else if constexpr (kind == BlockKind::sidedef) {
         std::int64_t sector = 0;
@@ -1293,6 +1309,13 @@ inline bool Parser::end_block(const Value* slots, std::uint32_t given) {
         // over, as it was before the key was read, so that no level drawn then fails now.
         const bool hidden_sector =
             has(4) && slots[4].kind == ValueKind::truth && slots[4].number != 0;
+        if (links) {
+            std::int64_t id = 0;
+            if ((has(5) && !integer(kind, slots[5], id)) ||
+                !append(sector_ids, clamp_to_int32(id))) {
+                return false;
+            }
+        }
         // The floor, for Hexen's lava: a string, its quotes taken away.
         std::string_view floor;
         if (has(3) && slots[3].kind == ValueKind::string && slots[3].text.size() >= 2) {
@@ -1333,17 +1356,48 @@ inline bool Parser::end_block(const Value* slots, std::uint32_t given) {
             bit(0x03, presence::skills_1_2) | bit(0x04, presence::skill_3) |
             bit(0x18, presence::skills_4_5) | bit(0x20, presence::single_player) |
             bit(0xC0, presence::multi_player));
+        if (links) {
+            std::int64_t tid = 0;
+            if (has(12) && !integer(kind, slots[12], tid)) {
+                return false;
+            }
+            if ((tid != 0 || thing.type == teleport_destination_type) &&
+                !append(link_things, LinkThing{thing.x, thing.y, thing.type, tid})) {
+                return false;
+            }
+        }
         return append(things, thing);
     } else {
         return true;
     }
 }
 
+bool Parser::link_line(const Value* slots, std::uint32_t given) {
+    constexpr BlockKind kind = BlockKind::linedef;
+    std::int64_t numbers[6] = {};
+    for (int slot = 5; slot <= 10; ++slot) {
+        if ((given >> slot & 1u) != 0 && !integer(kind, slots[slot], numbers[slot - 5])) {
+            return false;
+        }
+    }
+    std::int64_t id = 0;
+    if ((given >> 15 & 1u) != 0 && !integer(kind, slots[15], id)) {
+        return false;
+    }
+    if (numbers[0] == 0 && id == 0) {
+        return true;
+    }
+    return append(link_lines, LinkLine{static_cast<std::uint32_t>(lines.size()),
+                                       clamp_to_int32(numbers[0]),
+                                       {numbers[1], numbers[2], numbers[3], numbers[4], numbers[5]},
+                                       id});
+}
+
 } // namespace
 
 Result<MapLevel> read_udmf(LumpBytes textmap, std::span<const std::uint8_t> blockmap,
                            const std::string& level_name, const GameClues& clues, bool areas,
-                           bool roles) {
+                           bool roles, bool links) {
     MapLevel level;
     level.format = LevelFormat::udmf;
     static constexpr char no_text[8] = {};
@@ -1354,6 +1408,7 @@ Result<MapLevel> read_udmf(LumpBytes textmap, std::span<const std::uint8_t> bloc
         written.remove_prefix(3); // a UTF-8 byte order mark, as editors on Windows write
     }
     Parser read(written, level_name, clues);
+    read.links = links;
     if (!read.parse()) {
         return read.failure();
     }
@@ -1457,6 +1512,29 @@ Result<MapLevel> read_udmf(LumpBytes textmap, std::span<const std::uint8_t> bloc
         }
     }
     level.things.resize(kept);
+    if (links) {
+        LevelLinks& out = level.links;
+        out.read = true;
+        out.hexen_numbering = read.hexen_specials;
+        if (auto failure = resize_records(out.lines, read.link_lines.size())) {
+            return *failure;
+        }
+        for (std::size_t i = 0; i < out.lines.size(); ++i) {
+            out.lines[i] = read.link_lines[i];
+        }
+        if (auto failure = resize_records(out.sector_tags, read.sector_ids.size())) {
+            return *failure;
+        }
+        for (std::size_t i = 0; i < out.sector_tags.size(); ++i) {
+            out.sector_tags[i] = read.sector_ids[i];
+        }
+        if (auto failure = resize_records(out.things, read.link_things.size())) {
+            return *failure;
+        }
+        for (std::size_t i = 0; i < out.things.size(); ++i) {
+            out.things[i] = read.link_things[i];
+        }
+    }
     return level;
 }
 

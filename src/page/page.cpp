@@ -174,6 +174,9 @@ std::vector<std::string> options_in_effect(const MapOptions& options, Game game)
     if (options.colour) {
         lines.emplace_back("Draw keys, locked doors, exits and teleporters in colour.");
     }
+    if (options.links) {
+        lines.emplace_back("Show what triggers act on.");
+    }
     if (options.paper) {
         lines.push_back("Lay the page out for " + options.paper->name + " paper, " +
                         std::to_string(options.paper->width) + " x " +
@@ -250,7 +253,8 @@ const KindStyle& kind_style(LineKind kind) {
 LegendEntry legend_line(LineKind kind) {
     const bool secret = kind == LineKind::secret;
     const KindStyle& style = kind_style(kind);
-    return LegendEntry{style.name, secret ? secret_line_rgb : style.rgb, secret ? "0.5" : "1.2"};
+    return LegendEntry{std::string(style.name), secret ? secret_line_rgb : style.rgb,
+                       secret ? "0.5" : "1.2", LegendMark::kind, ""};
 }
 
 AreaKinds area_kinds(const MapLevel& level) {
@@ -487,6 +491,11 @@ Legend wrap_letter_legend(const std::vector<LegendEntry>& entries, double width,
 
 } // namespace
 
+MapFrame map_frame(const Page& page) {
+    return MapFrame{page.corner_x,   page.corner_y,         written_scale(page.fit.scale),
+                    page.fit.turned, double(page.origin_x), double(page.origin_y)};
+}
+
 Page decide_page(const MapLevel& level, const std::string& level_name, const MapOptions& options,
                  bool atlas_page) {
     Page page;
@@ -511,6 +520,10 @@ Page decide_page(const MapLevel& level, const std::string& level_name, const Map
         page.key = layout.key;
         page.bar = layout.bar;
         page.north = layout.north;
+        if (options.links) {
+            page.links = layout.links;
+            page.placed_links = place_links(page.links, map_frame(page), page.width, page.height);
+        }
         return page;
     }
     page.fit = fit_page(level.extent);
@@ -520,8 +533,12 @@ Page decide_page(const MapLevel& level, const std::string& level_name, const Map
     page.origin_y = level.extent.origin_y;
     page.titled = atlas_page;
     page.placed_title = PlacedText{36, 18, latin1_text(page.title)};
-    if (options.colour) {
-        page.legend_entries = legend_entries(level);
+    if (options.links) {
+        page.links = plan_links(level, options);
+        page.placed_links = place_links(page.links, map_frame(page), 0, 0);
+    }
+    if (options.colour || options.links) {
+        page.legend_entries = page_legend_entries(level, options, page.links);
         page.legend = wrap_letter_legend(page.legend_entries, page.width, page.height);
     }
     return page;

@@ -180,7 +180,13 @@ struct Page {
     KeyBand key;
     std::optional<ScaleBar> bar;
     std::optional<NorthArrow> north;
+    /// With /T, the level's links and their marks on the page.
+    LinkPlan links;
+    PlacedLinks placed_links;
 };
+
+/// The frame of a page's map: where its map points lie on the paper.
+MapFrame map_frame(const Page& page);
 
 /// Decides the page of the level on options' paper, or on US Letter without one, as the
 /// PostScript lays it out; a level's own Letter page has no title, an atlas's pages do.

@@ -187,10 +187,44 @@ std::vector<LegendEntry> legend_entries(const MapLevel& level) {
     }
     const AreaKinds areas = area_kinds(level);
     if (areas.hazard) {
-        entries.push_back(LegendEntry{"damaging floor", area_rgb(true), ""});
+        entries.push_back(LegendEntry{"damaging floor", area_rgb(true), "", LegendMark::kind, ""});
     }
     if (areas.secret) {
-        entries.push_back(LegendEntry{"secret area", area_rgb(false), ""});
+        entries.push_back(LegendEntry{"secret area", area_rgb(false), "", LegendMark::kind, ""});
+    }
+    return entries;
+}
+
+std::vector<LegendEntry> link_legend_entries(const LinkPlan& plan) {
+    std::vector<LegendEntry> entries;
+    const auto counted = [](std::size_t count, std::string_view one) {
+        return std::to_string(count) + " " + std::string(one) + (count == 1 ? "" : "s");
+    };
+    if (plan.link_count > 0) {
+        entries.push_back(
+            LegendEntry{counted(plan.link_count, "link"), "0 0 0", "", LegendMark::link_box, "1"});
+    }
+    if (!plan.arrows.empty()) {
+        entries.push_back(
+            LegendEntry{"teleporter arrows", plan.arrow_rgb, "0.5", LegendMark::arrow, ""});
+    }
+    if (plan.secret_count > 0) {
+        entries.push_back(LegendEntry{counted(plan.secret_count, "secret"), "0 0 0", "",
+                                      LegendMark::link_box, "S1"});
+    }
+    return entries;
+}
+
+std::vector<LegendEntry> page_legend_entries(const MapLevel& level, const MapOptions& options,
+                                             const LinkPlan& plan) {
+    std::vector<LegendEntry> entries;
+    if (options.colour) {
+        entries = legend_entries(level);
+    }
+    if (options.links) {
+        for (LegendEntry& entry : link_legend_entries(plan)) {
+            entries.push_back(std::move(entry));
+        }
     }
     return entries;
 }
@@ -369,8 +403,11 @@ PageLayout lay_out_page(const MapLevel& level, const MapOptions& options, std::s
     PageLayout layout;
     layout.key_entries = key_entries(level, options);
     layout.key = lay_out_key(layout.key_entries, page_width, page_height);
-    if (options.colour) {
-        layout.legend_entries = legend_entries(level);
+    if (options.links) {
+        layout.links = plan_links(level, options);
+    }
+    if (options.colour || options.links) {
+        layout.legend_entries = page_legend_entries(level, options, layout.links);
         layout.legend = lay_out_legend(layout.legend_entries, page_width, page_height);
     }
     const double bottom =

@@ -14,6 +14,7 @@
 
 #include "../io/map_options.h"
 #include "../level/map_level.h"
+#include "links.h"
 
 namespace quon {
 
@@ -76,13 +77,20 @@ inline constexpr double key_row_pitch = 10;
 /// third of the printable height.
 KeyBand lay_out_key(const std::vector<KeyEntry>& entries, double page_width, double page_height);
 
+/// What an entry of the legend shows before its name: by its width, a kind's line or an
+/// area's square; a link's box; a teleporter's arrow.
+enum class LegendMark : std::uint8_t { kind, link_box, arrow };
+
 /// An entry of the legend: a kind of line (a short line in its colour and width) or of
-/// area (a square in its colour), with its name.
+/// area (a square in its colour), or a mark of /T, with its name.
 struct LegendEntry {
-    std::string_view name;
+    std::string name;
     std::string_view rgb;
     /// The line's width in points as the document writes it; empty for an area's square.
     std::string_view width;
+    LegendMark mark = LegendMark::kind;
+    /// A link box's text.
+    std::string_view box;
 };
 
 /// A kind of line's entry: its name, its colour and the width it is drawn at.
@@ -90,6 +98,13 @@ LegendEntry legend_line(LineKind kind);
 
 /// The legend's entries for the level: its kinds of line, then damaging floor, secret area.
 std::vector<LegendEntry> legend_entries(const MapLevel& level);
+
+/// The entries of /T: "N links", "teleporter arrows", "N secrets", each where there are any.
+std::vector<LegendEntry> link_legend_entries(const LinkPlan& plan);
+
+/// The legend's entries of a page: those of /C with it, then those of /T with it.
+std::vector<LegendEntry> page_legend_entries(const MapLevel& level, const MapOptions& options,
+                                             const LinkPlan& plan);
 
 struct PlacedLegendEntry {
     /// Index of the entry in the list laid out.
@@ -187,6 +202,8 @@ struct PageLayout {
     ScaleBar bar;
     NorthArrow north;
     PlacedText title;
+    /// With /T, the level's links.
+    LinkPlan links;
 };
 
 /// Lays out the page of the level on options' paper; title is the text of the bottom margin

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "../page/page.h"
+#include "../page/text_metrics.h"
 
 namespace quon {
 namespace {
@@ -112,6 +113,37 @@ void put_text(const PlacedText& text, std::string_view font, double size, Output
     out.put(" Tj ET\n");
 }
 
+/// A link's box: white, its border and its text in its colour.
+void put_link_box(std::string_view text, double x, double y, double width, double text_x,
+                  double baseline, std::string_view rgb, OutputSink& out) {
+    const double left = x - width / 2;
+    const double bottom = y - link_box_height / 2;
+    out.put("1 g ");
+    put_numbers({left, bottom, width, link_box_height}, out);
+    out.put(" re f\n");
+    put_colour(rgb, "RG", out);
+    put_colour(rgb, "rg", out);
+    put_numbers({left, bottom, width, link_box_height}, out);
+    out.put(" re S\n");
+    put_text(PlacedText{text_x, baseline, std::string(text)}, "F1", link_text_size, out);
+}
+
+/// An arrow: its dashed line, then its head filled.
+void put_link_arrow(const PlacedLinkArrow& arrow, std::string_view rgb, OutputSink& out) {
+    put_colour(rgb, "RG", out);
+    put_colour(rgb, "rg", out);
+    out.put("[3 3] 0 d ");
+    put_numbers({arrow.from_x, arrow.from_y}, out);
+    out.put(" m ");
+    put_numbers({arrow.base_x, arrow.base_y}, out);
+    out.put(" l S [] 0 d\n");
+    for (std::size_t i = 0; i < arrow.head.size(); ++i) {
+        put_numbers({arrow.head[i][0], arrow.head[i][1]}, out);
+        out.put(i == 0 ? " m " : " l ");
+    }
+    out.put("h f\n");
+}
+
 /// What a symbol's form draws: the disc and its tag (off a named paper), or on a named
 /// paper, where the tags follow every disc, the disc alone or the tag alone (upright or not).
 enum class SymbolPart : std::uint8_t { disc_and_tag, disc, tag, upright_tag };
@@ -195,6 +227,8 @@ struct PdfWriter::State {
     void write_lines(const MapLevel& level, const Page& page, OutputSink& content);
     void write_rings(const MapLevel& level, const Page& page, OutputSink& content);
     void write_things(const MapLevel& level, const Page& page, OutputSink& content);
+    void write_link_outlines(const MapLevel& level, const Page& page, OutputSink& content);
+    void write_link_marks(const Page& page, OutputSink& content);
     void compress_and_write_page(const Page& page, const std::string& content,
                                  const MapLevel& level, const std::string& level_name);
 
@@ -445,6 +479,30 @@ void PdfWriter::State::write_legend(const Page& page, OutputSink& content) {
     content.put("q 1 J\n");
     for (const PlacedLegendEntry& placed : page.legend.entries) {
         const LegendEntry& entry = page.legend_entries[placed.entry];
+        if (entry.mark == LegendMark::link_box) {
+            const double width = helvetica_width(entry.box, link_text_size) + 4;
+            const double x = placed.x + 7;
+            const double y = placed.y + 2.5;
+            content.put("q 0.5 w\n");
+            put_link_box(entry.box, x, y, width, x - (width - 4) / 2, y - 2.5, entry.rgb, content);
+            content.put("Q\n0 g\n");
+            put_text(placed.name, "F1", legend_text_size, content);
+            continue;
+        }
+        if (entry.mark == LegendMark::arrow) {
+            const double y = placed.y + 2.5;
+            PlacedLinkArrow arrow{
+                placed.x,
+                y,
+                placed.x + 8,
+                y,
+                {{{placed.x + 14, y}, {placed.x + 8, y + 2.5}, {placed.x + 8, y - 2.5}}}};
+            content.put("q 0 J 0.5 w\n");
+            put_link_arrow(arrow, entry.rgb, content);
+            content.put("Q\n0 g\n");
+            put_text(placed.name, "F1", legend_text_size, content);
+            continue;
+        }
         if (entry.width.empty()) {
             put_colour(entry.rgb, "rg", content);
             put_numbers({placed.x + 3, placed.y, 8, 8}, content);
@@ -517,6 +575,76 @@ void PdfWriter::State::write_map(const MapLevel& level, const Page& page, Output
         write_rings(level, page, content);
     }
     write_things(level, page, content);
+    if (options.links) {
+        write_link_outlines(level, page, content);
+    }
+    content.put("Q\n");
+    if (options.links) {
+        write_link_marks(page, content);
+    }
+}
+
+void PdfWriter::State::write_link_outlines(const MapLevel& level, const Page& page,
+                                           OutputSink& content) {
+    const LinkPlan& plan = page.links;
+    if (plan.link_count == 0) {
+        return;
+    }
+    std::vector<std::vector<std::uint32_t>> loops_of(level.links.sector_tags.size());
+    for (std::size_t i = 0; i < level.areas.loops.size(); ++i) {
+        const std::int32_t sector = level.areas.loops[i].sector;
+        if (sector >= 0 && static_cast<std::size_t>(sector) < loops_of.size()) {
+            loops_of[static_cast<std::size_t>(sector)].push_back(static_cast<std::uint32_t>(i));
+        }
+    }
+    const double scale = written_scale(page.fit.scale);
+    content.put("q [");
+    put_numbers({link_dash / scale, link_dash / scale}, content);
+    content.put("] 0 d ");
+    put_number(link_outline_width / scale, content);
+    content.put(" w 1 j\n");
+    constexpr std::size_t longest_point = 2 * 12 + 4;
+    for (std::size_t g = 0; g < plan.link_count; ++g) {
+        put_colour(plan.groups[g].rgb, "RG", content);
+        for (const std::int32_t sector : plan.groups[g].sectors) {
+            for (const std::uint32_t l : loops_of[static_cast<std::size_t>(sector)]) {
+                const AreaLoops::Loop& loop = level.areas.loops[l];
+                for (std::uint32_t i = 0; i < loop.count; ++i) {
+                    const AreaPoint& point = level.areas.points[loop.first + i];
+                    char* p = content.reserve(longest_point);
+                    p = write_short_int(p, point.x);
+                    *p++ = ' ';
+                    p = write_short_int(p, point.y);
+                    *p++ = ' ';
+                    *p++ = i == 0 ? 'm' : 'l';
+                    *p++ = '\n';
+                    content.commit(p);
+                }
+                content.put("h S\n");
+            }
+        }
+    }
+    content.put("Q\n");
+}
+
+void PdfWriter::State::write_link_marks(const Page& page, OutputSink& content) {
+    const PlacedLinks& placed = page.placed_links;
+    if (placed.boxes.empty() && placed.arrows.empty() && placed.unknown.empty()) {
+        return;
+    }
+    content.put("q 0 J ");
+    put_number(link_arrow_width, content);
+    content.put(" w\n");
+    for (const PlacedLinkArrow& arrow : placed.arrows) {
+        put_link_arrow(arrow, page.links.arrow_rgb, content);
+    }
+    for (const PlacedLinkBox& box : placed.unknown) {
+        put_link_box("?", box.x, box.y, box.width, box.text_x, box.baseline, box.rgb, content);
+    }
+    for (const PlacedLinkBox& box : placed.boxes) {
+        put_link_box(page.links.groups[box.group].label, box.x, box.y, box.width, box.text_x,
+                     box.baseline, box.rgb, content);
+    }
     content.put("Q\n");
 }
 

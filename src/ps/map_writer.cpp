@@ -341,6 +341,37 @@ void write_dsc_start(const MapOptions& options, const std::string& title, std::s
     }
 }
 
+/// The map of a US Letter page, from its legend to its things, and with /T its links.
+void write_letter_map(const MapLevel& level, const MapOptions& options, OutputSink& out,
+                      bool prologue = false) {
+    const PageFit fit = fit_page(level.extent);
+    const LinkPlan links = options.links ? plan_links(level, options) : LinkPlan{};
+    if (options.colour || options.links) {
+        write_legend(page_legend_entries(level, options, links), page_width(options),
+                     page_height(options), out);
+    }
+    write_page_setup(level.extent, fit, out);
+    if (prologue) {
+        write_prologue(options, out);
+    }
+    if (options.colour) {
+        write_areas(level, out);
+    }
+    write_wall_lines(level, fit, options.colour, out);
+    write_things(level, options, out);
+    if (options.links) {
+        const double scale = written_scale(fit.scale);
+        write_link_outlines(level, links, scale, out);
+        const MapFrame frame{static_cast<double>(margin),
+                             static_cast<double>(fit.turned ? letter_height - margin : margin),
+                             scale,
+                             fit.turned,
+                             static_cast<double>(level.extent.origin_x),
+                             static_cast<double>(level.extent.origin_y)};
+        write_link_marks(links, place_links(links, frame, 0, 0), out);
+    }
+}
+
 /// A page in the form the atlas's pages take: its title in the bottom margin, then the
 /// legend, the set-up, the lines and the things, within save and restore. With bookmark,
 /// the page's outline entry for a PDF maker.
@@ -355,6 +386,9 @@ void write_page(const MapLevel& level, const std::string& level_name, int number
         out.put("[ /Title " + pdf_text_string(shown_level(level, level_name)) + " /OUT pdfmark\n");
     }
     const std::string title = page_title(shown_level(level, level_name), options);
+    if (options.links) {
+        write_link_procedures(out);
+    }
     if (options.paper) {
         write_laid_out_page(level, lay_out_page(level, options, latin1_text(title)),
                             needs_latin1(title), options, out);
@@ -366,16 +400,7 @@ void write_page(const MapLevel& level, const std::string& level_name, int number
     out.put("36 18 moveto ");
     out.put(shown_string(title));
     out.put(" show\n");
-    if (options.colour) {
-        write_legend(level, page_width(options), page_height(options), out);
-    }
-    const PageFit fit = fit_page(level.extent);
-    write_page_setup(level.extent, fit, out);
-    if (options.colour) {
-        write_areas(level, out);
-    }
-    write_wall_lines(level, fit, options.colour, out);
-    write_things(level, options, out);
+    write_letter_map(level, options, out);
     out.put("showpage\n"
             "restore\n");
 }
@@ -449,18 +474,11 @@ void write_map(const MapLevel& level, const MapOptions& options, OutputSink& out
                 "%%EOF\n");
         return;
     }
-    const PageFit fit = fit_page(level.extent);
     write_header(options, level.game, out);
-    if (options.colour) {
-        write_legend(level, letter_width, letter_height, out);
+    if (options.links) {
+        write_link_procedures(out);
     }
-    write_page_setup(level.extent, fit, out);
-    write_prologue(options, out);
-    if (options.colour) {
-        write_areas(level, out);
-    }
-    write_wall_lines(level, fit, options.colour, out);
-    write_things(level, options, out);
+    write_letter_map(level, options, out, true);
     out.put("showpage\n");
 }
 

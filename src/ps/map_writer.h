@@ -8,6 +8,7 @@
 #include "../io/output_sink.h"
 #include "../level/map_level.h"
 #include "../page/document_writer.h"
+#include "../page/links.h"
 #include "../page/page.h"
 
 namespace quon {
@@ -53,10 +54,27 @@ void write_atlas_end(int pages, OutputSink& out);
 /// One "l" call per wall line; with colour, a "c" call per line of a coloured kind.
 void write_wall_lines(const MapLevel& level, PageFit fit, bool colour, OutputSink& out);
 
-/// The legend of the kinds of line the level has, and of its filled areas, in the top
-/// margin of a page of that size, in rows that end at the printable area's right edge;
-/// nothing when it has none but plain lines and floors.
-void write_legend(const MapLevel& level, int page_width, int page_height, OutputSink& out);
+/// The legend's entries (of the kinds of line the level has and of its filled areas, and of
+/// its links) in the top margin of a page of that size, in rows that end at the printable
+/// area's right edge; nothing without entries.
+void write_legend(const std::vector<LegendEntry>& entries, int page_width, int page_height,
+                  OutputSink& out);
+
+/// The procedures of /T's marks, and the page's matrix (pm) before the map's is set up: the
+/// marks are drawn in it.
+void write_link_procedures(OutputSink& out);
+
+/// A link's box at a page point ("lk").
+void write_link_box(std::string_view text, double width, double x, double y, std::string_view rgb,
+                    OutputSink& out);
+
+/// The links' target sectors' loops, dashed, in the map's coordinates at that scale.
+void write_link_outlines(const MapLevel& level, const LinkPlan& plan, double scale,
+                         OutputSink& out);
+
+/// The teleporters' arrows, then the "?" of missing destinations, then the boxes, in the
+/// page's coordinates.
+void write_link_marks(const LinkPlan& plan, const PlacedLinks& placed, OutputSink& out);
 
 /// The sectors' areas, each loop filled in its sector's colour (holes white), in the
 /// map's coordinates.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "../page/page_layout.h"
+#include "../page/text_metrics.h"
 #include "map_writer.h"
 
 namespace quon {
@@ -82,6 +83,25 @@ void write_legend_part(const PageLayout& layout, OutputSink& out) {
             "} def\n");
     for (const PlacedLegendEntry& placed : layout.legend.entries) {
         const LegendEntry& entry = layout.legend_entries[placed.entry];
+        if (entry.mark == LegendMark::link_box) {
+            write_link_box(entry.box, helvetica_width(entry.box, link_text_size) + 4, placed.x + 7,
+                           placed.y + 2.5, entry.rgb, out);
+            out.put("0 setgray ");
+            put_text_at(placed.name, out);
+            continue;
+        }
+        if (entry.mark == LegendMark::arrow) {
+            const double y = placed.y + 2.5;
+            for (const double v : {placed.x + 14, y, placed.x + 8, y + 2.5, placed.x + 8, y - 2.5,
+                                   placed.x + 8, y, placed.x, y}) {
+                put_points(v, out);
+                out.put_char(' ');
+            }
+            out.put(entry.rgb);
+            out.put(" la\n0 setgray ");
+            put_text_at(placed.name, out);
+            continue;
+        }
         out.put(latin1_string(placed.name.text));
         out.put_char(' ');
         put_point(placed.x, placed.y, out);
@@ -237,7 +257,7 @@ void write_exit_rings(const MapLevel& level, double scale, OutputSink& out) {
 void write_laid_out_page(const MapLevel& level, const PageLayout& layout, bool latin1_title,
                          const MapOptions& options, OutputSink& out) {
     write_key_part(layout, options, out);
-    if (options.colour) {
+    if (options.colour || options.links) {
         write_legend_part(layout, out);
     }
     write_scale_bar(layout.bar, out);
@@ -254,6 +274,21 @@ void write_laid_out_page(const MapLevel& level, const PageLayout& layout, bool l
         write_exit_rings(level, layout.map.scale, out);
     }
     write_things(level, options, out);
+    if (options.links) {
+        const MapPlacement& map = layout.map;
+        const double scale = written_scale(map.scale);
+        write_link_outlines(level, layout.links, scale, out);
+        const auto hundredths = [](double v) { return std::llround(v * 100) / 100.0; };
+        const MapFrame frame{hundredths(map.origin_x),
+                             hundredths(map.origin_y),
+                             scale,
+                             map.turned,
+                             static_cast<double>(layout.extent.min_x),
+                             static_cast<double>(layout.extent.min_y)};
+        write_link_marks(
+            layout.links,
+            place_links(layout.links, frame, options.paper->width, options.paper->height), out);
+    }
 }
 
 } // namespace quon

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "../page/page_layout.h"
+#include "../page/text_metrics.h"
 #include "map_writer.h"
 
 namespace quon {
@@ -79,8 +80,8 @@ void write_wall_lines(const MapLevel& level, PageFit fit, bool colour, OutputSin
     }
 }
 
-void write_legend(const MapLevel& level, int page_width, int page_height, OutputSink& out) {
-    const std::vector<LegendEntry> entries = legend_entries(level);
+void write_legend(const std::vector<LegendEntry>& entries, int page_width, int page_height,
+                  OutputSink& out) {
     if (entries.empty()) {
         return;
     }
@@ -110,12 +111,50 @@ void write_legend(const MapLevel& level, int page_width, int page_height, Output
             "    newpath gx 3 add gy moveto 8 0 rlineto 0 8 rlineto -8 0 rlineto fill\n"
             "    0 setgray gx 18 add gy moveto show\n"
             "    currentpoint exch 8 add exch moveto\n"
-            "} def\n"
-            "36 ");
+            "} def\n");
+    const bool link_marks = std::any_of(entries.begin(), entries.end(), [](const LegendEntry& e) {
+        return e.mark != LegendMark::kind;
+    });
+    if (link_marks) {
+        out.put("/lg {% Legend Link Box (Arguments: text width name)\n"
+                "    dup w\n"
+                "    currentpoint /gy exch def /gx exch def\n"
+                "    3 1 roll gx 7 add gy 2.5 add 0 0 0 lk\n"
+                "    gx 18 add gy moveto show\n"
+                "    currentpoint exch 8 add exch moveto\n"
+                "} def\n"
+                "/lh {% Legend Arrow (Arguments: name red green blue)\n"
+                "    3 array astore /lc exch def\n"
+                "    dup w\n"
+                "    currentpoint /gy exch def /gx exch def\n"
+                "    gx 14 add gy 2.5 add gx 8 add gy 5 add gx 8 add gy gx 8 add gy 2.5 add\n"
+                "    gx gy 2.5 add lc aload pop la\n"
+                "    0 setgray gx 18 add gy moveto show\n"
+                "    currentpoint exch 8 add exch moveto\n"
+                "} def\n");
+    }
+    out.put("36 ");
     // Between the printable area's top and the page's edge.
     out.put_int(page_height - 22);
     out.put(" moveto\n");
     for (const LegendEntry& entry : entries) {
+        if (entry.mark == LegendMark::link_box) {
+            out.put(postscript_string(entry.box));
+            out.put(" ");
+            out.put_fixed6(helvetica_width(entry.box, link_text_size) + 4);
+            out.put(" (");
+            out.put(entry.name);
+            out.put(") lg\n");
+            continue;
+        }
+        if (entry.mark == LegendMark::arrow) {
+            out.put("(");
+            out.put(entry.name);
+            out.put(") ");
+            out.put(entry.rgb);
+            out.put(" lh\n");
+            continue;
+        }
         out.put("(");
         out.put(entry.name);
         out.put(") ");

@@ -144,13 +144,16 @@ MapOptions parse_command_line(std::span<const std::string> args) {
             options.format_at = pos;
             options.format_text = pos + 1 < args.size() ? args[++pos] : std::string();
         }
-        // Last, and on the step's own argument: a value taken by /W or /L is never /ALL
-        // or /C.
+        // Last, and on the step's own argument: a value taken by /W or /L is never /ALL,
+        // /C or /T.
         if (is_option(args[step], "ALL")) {
             options.all_levels = true;
         }
         if (is_option(args[step], "C")) {
             options.colour = true;
+        }
+        if (is_option(args[step], "T")) {
+            options.links = true;
         }
     }
     return options;

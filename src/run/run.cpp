@@ -196,7 +196,7 @@ int run_atlas(WadDirectory& wad, const MapOptions& options, OutputSink& out, Out
         names, titles,
         [&](std::size_t page) {
             return read_level_at(wad, markers[page], names[page], reading.clues, options.colour,
-                                 options.paper.has_value());
+                                 options.paper.has_value(), options.links);
         },
         {}, options, out, err);
 }
@@ -210,8 +210,8 @@ Result<MapLevel> read_entry_level(Archive& archive, EntryWad& wad, std::int32_t 
     if (const std::optional<Game> own = iwad_game(wad.wad)) {
         clues.container = own;
     }
-    auto level =
-        read_level_at(wad.wad, marker, name, clues, options.colour, options.paper.has_value());
+    auto level = read_level_at(wad.wad, marker, name, clues, options.colour,
+                               options.paper.has_value(), options.links);
     if (auto failure = archive.explain(wad, level.ok() ? nullptr : &level.failure())) {
         return *failure;
     }
@@ -561,7 +561,7 @@ int run_command(std::span<const std::string> args, OutputSink& out, OutputSink& 
     }
     const WadReading reading = start_reading(wad, std::span(&marker, 1), options);
     auto level = read_level_at(wad, marker, options.level_name, reading.clues, options.colour,
-                               options.paper.has_value());
+                               options.paper.has_value(), options.links);
     if (!level.ok()) {
         return report(level.failure(), out, err);
     }

@@ -22,6 +22,7 @@ void print_usage(OutputSink& err) {
             "  /NS                Don't draw player start positions.\n"
             "  /ALL               Draw every level, a page each, in one document.\n"
             "  /C                 Draw keys, locked doors, exits and teleporters in colour.\n"
+            "  /T                 Show what switches open, teleporter arrows and secrets.\n"
             "  /P paper           Paper to lay out for: A4, A3, LEGAL ... or WxH in points.\n"
             "  /G game            Game of the things: DOOM, HERETIC, HEXEN, STRIFE, CHEX.\n"
             "  /F format          Document format: PS, PDF, SVG.\n"

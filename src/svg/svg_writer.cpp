@@ -320,8 +320,11 @@ class DocumentParts {
             write_exit_rings();
         }
         write_things();
-        out_.put("</g>\n"
-                 "</svg>\n");
+        out_.put("</g>\n");
+        if (options_.links) {
+            write_links();
+        }
+        out_.put("</svg>\n");
     }
 
   private:
@@ -402,7 +405,29 @@ class DocumentParts {
         for (const PlacedLegendEntry& placed : legend.entries) {
             const LegendEntry& entry = page_.legend_entries[placed.entry];
             const std::string colour = hex_colour(entry.rgb);
-            if (entry.width.empty()) {
+            if (entry.mark == LegendMark::link_box) {
+                const double width = helvetica_width(entry.box, link_text_size) + 4;
+                const double x = placed.x + 7;
+                const double y = placed.y + 2.5;
+                out_.put("<g font-size=\"" + points_text(link_text_size) + "\" stroke-width=\"" +
+                         points_text(link_border_width) + "\">\n");
+                put_link_box(entry.box, PlacedLinkBox{0, x, y, width, x - (width - 4) / 2, y - 2.5,
+                                                      entry.rgb});
+                out_.put("</g>\n");
+            } else if (entry.mark == LegendMark::arrow) {
+                const double y = placed.y + 2.5;
+                out_.put("<g stroke-width=\"" + points_text(link_arrow_width) +
+                         "\" stroke-linecap=\"butt\">\n");
+                put_link_arrow(
+                    PlacedLinkArrow{
+                        placed.x,
+                        y,
+                        placed.x + 8,
+                        y,
+                        {{{placed.x + 14, y}, {placed.x + 8, y + 2.5}, {placed.x + 8, y - 2.5}}}},
+                    entry.rgb);
+                out_.put("</g>\n");
+            } else if (entry.width.empty()) {
                 out_.put("<rect x=\"" + points_text(placed.x + 3) + "\" y=\"" +
                          points_text(frame_.y(placed.y + 8)) + "\" width=\"8\" height=\"8\" " +
                          "fill=\"" + colour + "\"/>\n");
@@ -466,7 +491,104 @@ class DocumentParts {
                      precise_text(page_.corner_x - s * ox) + " " +
                      precise_text(frame_.y(page_.corner_y) + s * oy);
         }
+        map_matrix_ = matrix;
         out_.put("<g class=\"map\" transform=\"matrix(" + matrix + ")\">\n");
+    }
+
+    /// A link's box: white, its border and its text in its colour.
+    void put_link_box(std::string_view text, const PlacedLinkBox& box) {
+        const std::string colour = hex_colour(box.rgb);
+        out_.put("<rect x=\"" + points_text(box.x - box.width / 2) + "\" y=\"" +
+                 points_text(frame_.y(box.y + link_box_height / 2)) + "\" width=\"" +
+                 points_text(box.width) + "\" height=\"" + points_text(link_box_height) +
+                 "\" fill=\"#fff\" stroke=\"" + colour + "\"/>\n");
+        put_text_at(PlacedText{box.text_x, box.baseline, std::string(text)}, link_text_size, frame_,
+                    out_, " fill=\"" + colour + "\"");
+    }
+
+    void put_link_arrow(const PlacedLinkArrow& arrow, std::string_view rgb) {
+        const std::string colour = hex_colour(rgb);
+        out_.put("<path fill=\"none\" stroke=\"" + colour + "\" stroke-dasharray=\"3 3\" d=\"M" +
+                 points_text(arrow.from_x) + " " + points_text(frame_.y(arrow.from_y)) + "L" +
+                 points_text(arrow.base_x) + " " + points_text(frame_.y(arrow.base_y)) +
+                 "\"/>\n<path fill=\"" + colour + "\" d=\"");
+        for (std::size_t i = 0; i < arrow.head.size(); ++i) {
+            out_.put((i == 0 ? "M" : "L") + points_text(arrow.head[i][0]) + " " +
+                     points_text(frame_.y(arrow.head[i][1])));
+        }
+        out_.put("Z\"/>\n");
+    }
+
+    /// Each link's marks in a group of its own, whose class names its number, so that one
+    /// link can be shown alone: its targets' dashed loops in the map's units, then its boxes;
+    /// then each secret's box, the teleporters' arrows and the missing destinations' "?".
+    void write_links() {
+        const LinkPlan& plan = page_.links;
+        const PlacedLinks& placed = page_.placed_links;
+        std::vector<std::vector<std::uint32_t>> loops_of(level_.links.sector_tags.size());
+        for (std::size_t i = 0; i < level_.areas.loops.size() && plan.link_count > 0; ++i) {
+            const std::int32_t sector = level_.areas.loops[i].sector;
+            if (sector >= 0 && static_cast<std::size_t>(sector) < loops_of.size()) {
+                loops_of[static_cast<std::size_t>(sector)].push_back(static_cast<std::uint32_t>(i));
+            }
+        }
+        std::vector<std::vector<std::size_t>> boxes_of(plan.groups.size());
+        for (std::size_t b = 0; b < placed.boxes.size(); ++b) {
+            boxes_of[placed.boxes[b].group].push_back(b);
+        }
+        const double scale = written_scale(page_.fit.scale);
+        const std::string dash = format_fixed6(link_dash / scale);
+        constexpr std::size_t longest_point = 2 * 7 + 2;
+        out_.put("<g class=\"links\" stroke-linecap=\"butt\" font-size=\"" +
+                 points_text(link_text_size) + "\" stroke-width=\"" +
+                 points_text(link_border_width) + "\">\n");
+        for (std::size_t g = 0; g < plan.groups.size(); ++g) {
+            const LinkGroup& group = plan.groups[g];
+            const bool link = g < plan.link_count;
+            out_.put(link ? "<g class=\"link link-" + group.label + "\">\n"
+                          : "<g class=\"secret secret-" + group.label.substr(1) + "\">\n");
+            if (link && !group.sectors.empty()) {
+                out_.put("<g transform=\"matrix(" + map_matrix_ + ")\" fill=\"none\" stroke=\"" +
+                         hex_colour(group.rgb) + "\" stroke-width=\"" +
+                         format_fixed6(link_outline_width / scale) + "\" stroke-dasharray=\"" +
+                         dash + " " + dash + "\" stroke-linejoin=\"round\">\n<path d=\"");
+                for (const std::int32_t sector : group.sectors) {
+                    for (const std::uint32_t l : loops_of[static_cast<std::size_t>(sector)]) {
+                        const AreaLoops::Loop& loop = level_.areas.loops[l];
+                        for (std::uint32_t i = 0; i < loop.count; ++i) {
+                            const AreaPoint& point = level_.areas.points[loop.first + i];
+                            char* p = out_.reserve(longest_point);
+                            *p++ = i == 0 ? 'M' : 'L';
+                            p = write_short_int(p, point.x);
+                            *p++ = ' ';
+                            p = write_short_int(p, point.y);
+                            out_.commit(p);
+                        }
+                        out_.put("Z");
+                    }
+                }
+                out_.put("\"/>\n</g>\n");
+            }
+            for (const std::size_t b : boxes_of[g]) {
+                put_link_box(group.label, placed.boxes[b]);
+            }
+            out_.put("</g>\n");
+        }
+        if (!placed.arrows.empty()) {
+            out_.put("<g class=\"teleporter-arrows\">\n");
+            for (const PlacedLinkArrow& arrow : placed.arrows) {
+                put_link_arrow(arrow, plan.arrow_rgb);
+            }
+            out_.put("</g>\n");
+        }
+        if (!placed.unknown.empty()) {
+            out_.put("<g class=\"missing-destinations\">\n");
+            for (const PlacedLinkBox& box : placed.unknown) {
+                put_link_box("?", box);
+            }
+            out_.put("</g>\n");
+        }
+        out_.put("</g>\n");
     }
 
     /// Each loop a path of its own, in the loops' order, so that each sector is painted over
@@ -744,6 +866,7 @@ class DocumentParts {
     OutputSink& out_;
     Page page_;
     PageFrame frame_;
+    std::string map_matrix_;
     std::uintptr_t table_start_ = 0;
     std::size_t table_size_ = 0;
     std::vector<const ThingInfo*> strays_;

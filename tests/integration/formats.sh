@@ -153,6 +153,12 @@ freedoom2 MAP07 /S3 /C, 144x144|freedoom2|MAP07|/S3 /C /P 144x144|turned
 Latin-1 title, Letter|latin1|MAP01|/S3 /P LETTER|upright
 freedm atlas /S3|freedm|ALL|/S3|-
 freedoom2 atlas /S3 /C, A5|freedoom2|ALL|/S3 /C /P A5|-
+freedoom1 E1M1 /T, Letter|freedoom1|E1M1|/S3 /T|turned
+freedoom2 MAP01 /T /C, A4|freedoom2|MAP01|/S3 /T /C /P A4|upright
+freedoom2 MAP08 /T, A4|freedoom2|MAP08|/T /P A4|upright
+freedm MAP05 /T /C|freedm|MAP05|/S3 /T /C|turned
+freedoom2 MAP07 /T /C, 144x144|freedoom2|MAP07|/T /C /P 144x144|turned
+freedoom1 atlas /T /C, A4|freedoom1|ALL|/T /C /P A4|-
 EOF
 
 # An SVG document holds one page: an atlas is refused, and nothing is written.

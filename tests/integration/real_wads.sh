@@ -1,7 +1,8 @@
 #!/bin/bash
 # Draws every level of a real WAD under several option sets and hands each document to
 # Ghostscript: it must run without a PostScript error, and with walls only its marks must
-# stay inside the printable area (in colour, the legend above it inside the page). Also checks the /D listing against the header.
+# stay inside the printable area (in colour, the legend above it inside the page), and with
+# /T on A4 on the paper. Also checks the /D listing against the header.
 #   real_wads.sh QUON WAD
 # Exits 77 (skipped) when Ghostscript or the WAD is missing.
 set -uo pipefail
@@ -49,7 +50,9 @@ check() {
         return
     fi
     [[ -s $doc.err ]] && echo "FAIL: $level [$options]: quon wrote to stderr: $(cat "$doc.err")"
-    [[ $(tail -n 1 "$doc") == showpage ]] || echo "FAIL: $level [$options]: no showpage at the end"
+    local last=showpage
+    [[ $options == *"/P"* ]] && last=%%EOF
+    [[ $(tail -n 1 "$doc") == "$last" ]] || echo "FAIL: $level [$options]: no $last at the end"
     local gs_err
     gs_err=$(gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=nullpage -sstdout=%stderr - <"$doc" 2>&1 >/dev/null)
     local status=$?
@@ -70,11 +73,18 @@ check() {
             if ($2 < 35 || $3 < 35 || $4 > 577 || $5 > top)
                 print "FAIL: " level ": marks outside the printable area: " $0 }'
     fi
+    if [[ $options == *"/P A4"* ]]; then
+        # On A4 every mark, the links' boxes and arrows too, on the paper.
+        gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox - <"$doc" 2>&1 | grep '^%%HiResBoundingBox' |
+            awk -v level="$level" -v options="$options" '{
+                if ($2 < 0 || $3 < 0 || $4 > 595 || $5 > 842)
+                    print "FAIL: " level " [" options "]: marks off the paper: " $0 }'
+    fi
     rm -f "$doc" "$doc.err"
 }
 export -f check
 
-option_sets=("" "/S1" "/S3 /MUL" "/S4 /NO" "/S1 /S3 /S4 /MUL" "/C" "/S3 /MUL /C")
+option_sets=("" "/S1" "/S3 /MUL" "/S4 /NO" "/S1 /S3 /S4 /MUL" "/C" "/S3 /MUL /C" "/S3 /T" "/S3 /T /C /P A4")
 jobs=$(nproc 2>/dev/null || echo 2)
 while read -r level; do
     for options in "${option_sets[@]}"; do

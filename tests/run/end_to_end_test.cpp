@@ -53,6 +53,8 @@ TEST_F(EndToEnd, UsageScreenWhateverElseIsGiven) {
                           "  /ALL               Draw every level, a page each, in one document.\n"
                           "  /C                 Draw keys, locked doors, exits and teleporters "
                           "in colour.\n"
+                          "  /T                 Show what switches open, teleporter arrows "
+                          "and secrets.\n"
                           "  /P paper           Paper to lay out for: A4, A3, LEGAL ... or WxH "
                           "in points.\n"
                           "  /G game            Game of the things: DOOM, HERETIC, HEXEN, "

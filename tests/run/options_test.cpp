@@ -20,6 +20,7 @@ std::string describe(const MapOptions& o) {
         {o.show_help, " ?"},
         {o.all_levels, " ALL"},
         {o.colour, " C"},
+        {o.links, " T"},
     };
     for (const auto& [set, name] : flags) {
         if (set) {
@@ -78,6 +79,10 @@ TEST(ParseCommandLine, Table) {
         {{"-c", "/ALL"}, "doom.wad|E1M1| ALL C"},
         {{"/W", "/C", "/L", "/c"}, "/C|/C|"},
         {{"/CC", "/COLOUR"}, "doom.wad|E1M1|"},
+        // /T likewise.
+        {{"-t", "/C"}, "doom.wad|E1M1| C T"},
+        {{"/W", "/T", "/L", "-T"}, "/T|-T|"},
+        {{"/TT", "/TAGS"}, "doom.wad|E1M1|"},
         // /P takes the next argument, as /W and /L do, after the other options' tests.
         {{"/P", "a4"}, "doom.wad|E1M1| P=a4"},
         {{"-p", "/S1"}, "doom.wad|E1M1| P=/S1"},
