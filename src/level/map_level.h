@@ -86,8 +86,15 @@ struct LinkLine {
     /// Its arguments; in Doom format its tag as the first, the rest 0.
     std::array<std::int64_t, 5> args{};
     /// The id other lines name it by: a Doom-format line's tag, Hexen format's
-    /// Line_SetIdentification or Teleport_Line's own, UDMF's id.
+    /// Line_SetIdentification or Teleport_Line's own, UDMF's id. Each of a UDMF line's
+    /// moreids is a LinkLine of its own, of no special.
     std::int64_t id = 0;
+};
+
+/// A further tag of a sector: one of UDMF's moreids.
+struct SectorTag {
+    std::uint32_t sector = 0;
+    std::int32_t tag = 0;
 };
 
 /// A thing a teleporter may send to: one with a TID, or of the teleport destination's type.
@@ -107,6 +114,8 @@ struct LevelLinks {
     std::vector<LinkLine> lines;
     /// Each sector's tag (UDMF: its id).
     std::vector<std::int32_t> sector_tags;
+    /// The sectors' further tags (UDMF's moreids), in the order of sectors.
+    std::vector<SectorTag> more_sector_tags;
     /// In THINGS order.
     std::vector<LinkThing> things;
 };

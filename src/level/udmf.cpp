@@ -59,14 +59,14 @@ constexpr std::string_view vertex_keys[] = {"x", "y"};
 constexpr std::string_view linedef_keys[] = {
     "v1",       "v2",   "sidefront", "blocking", "secret",     "special",      "arg0",
     "arg1",     "arg2", "arg3",      "arg4",     "locknumber", "blockplayers", "blockeverything",
-    "sideback", "id"};
+    "sideback", "id",   "moreids"};
 constexpr std::string_view sidedef_keys[] = {"sector"};
-constexpr std::string_view sector_keys[] = {"special",      "secret", "damageamount",
-                                            "texturefloor", "hidden", "id"};
+constexpr std::string_view sector_keys[] = {"special", "secret", "damageamount", "texturefloor",
+                                            "hidden",  "id",     "moreids"};
 constexpr std::string_view thing_keys[] = {"x",      "y",      "type",   "angle",  "skill1",
                                            "skill2", "skill3", "skill4", "skill5", "single",
                                            "coop",   "dm",     "id"};
-constexpr std::size_t max_slots = 16;
+constexpr std::size_t max_slots = 17;
 
 constexpr const std::string_view* key_lists[] = {vertex_keys, linedef_keys, sidedef_keys,
                                                  sector_keys, thing_keys};
@@ -212,7 +212,7 @@ QUON_UDMF_INLINE int key_slot(std::size_t size, std::uint64_t w, const char* key
         case 6:
             return w == word("secret") ? 4 : -1;
         case 7:
-            return w == word("special") ? 5 : -1;
+            return w == word("special") ? 5 : w == word("moreids") ? 16 : -1;
         case 8:
             return w == word("blocking") ? 3 : w == word("sideback") ? 14 : -1;
         case 9:
@@ -235,7 +235,7 @@ QUON_UDMF_INLINE int key_slot(std::size_t size, std::uint64_t w, const char* key
         case 6:
             return w == word("secret") ? 1 : w == word("hidden") ? 4 : -1;
         case 7:
-            return w == word("special") ? 0 : -1;
+            return w == word("special") ? 0 : w == word("moreids") ? 6 : -1;
         case 12:
             return w == word("damageam") && lower_word(key + 8, 4) == word("ount")   ? 2
                    : w == word("texturef") && lower_word(key + 8, 4) == word("loor") ? 3
@@ -417,6 +417,43 @@ std::int32_t clamp_to_int32(std::int64_t value) {
                : static_cast<std::int32_t>(value);
 }
 
+/// The most further ids (UDMF's moreids) read of one record: more are no level's need.
+constexpr std::size_t most_more_ids = 64;
+
+/// Calls add with each id of a moreids string: integers between blanks. A word that is no
+/// integer, an id of 0 or past 32 bits, and the ids past most_more_ids are passed over, as
+/// is a value that is no string. False when add is.
+template <class Add>
+bool for_each_more_id(const Value& value, Add add) {
+    if (value.kind != ValueKind::string || value.text.size() < 2) {
+        return true;
+    }
+    const std::string_view text = value.text.substr(1, value.text.size() - 2);
+    const auto blank = [&](std::size_t i) {
+        return (classes[static_cast<unsigned char>(text[i])] & c_space) != 0;
+    };
+    std::size_t read = 0;
+    for (std::size_t at = 0; at < text.size() && read < most_more_ids;) {
+        if (blank(at)) {
+            ++at;
+            continue;
+        }
+        std::size_t end = at;
+        while (end < text.size() && !blank(end)) {
+            ++end;
+        }
+        std::int64_t id = 0;
+        if (to_int64(text.substr(at, end - at), id) && id != 0) {
+            ++read;
+            if (const std::int32_t narrow = clamp_to_int32(id); narrow == id && !add(narrow)) {
+                return false;
+            }
+        }
+        at = end;
+    }
+    return true;
+}
+
 /// The key that starts at p.
 std::string_view key_at(const char* p) {
     const auto* cursor = reinterpret_cast<const unsigned char*>(p);
@@ -483,10 +520,10 @@ struct Predictions {
     }
 };
 
-/// Predictions of each block kind: by the key before (16 by slot, 16 by a hash of other
+/// Predictions of each block kind: by the key before (one a slot, 16 by a hash of other
 /// keys), and one for a block's start.
-constexpr std::size_t prediction_count = 33;
-constexpr unsigned block_start = 32;
+constexpr std::size_t prediction_count = max_slots + 17;
+constexpr unsigned block_start = max_slots + 16;
 /// Prediction::slot of a block's "}", and KeyRead::slot of a numbered assignment.
 constexpr std::uint8_t end_of_block = 0xFF;
 constexpr std::uint8_t numbered = 0xFE;
@@ -520,6 +557,7 @@ class Parser {
     bool links = false;
     ChunkedArray<LinkLine> link_lines;
     ChunkedArray<std::int32_t> sector_ids;
+    ChunkedArray<SectorTag> more_sector_ids;
     ChunkedArray<LinkThing> link_things;
     bool hexen_specials = false;
     /// The level's game: by the clues, then by the namespace once it is read.
@@ -991,7 +1029,7 @@ Parser::KeyRead Parser::read_key(const unsigned char* p, Value* slots, Predictio
     const auto slot = static_cast<std::uint8_t>(found >= 0 ? found : max_slots);
     // The next prediction by the key: its slot, or for other keys a hash of the key.
     const auto next = static_cast<std::uint8_t>(
-        found >= 0 ? found : 16 + ((folded(first, size) * 0x9E3779B97F4A7C15u) >> 60));
+        found >= 0 ? found : max_slots + ((folded(first, size) * 0x9E3779B97F4A7C15u) >> 60));
     // Editors write "key = value;" or "key=value;": those forms are kept for the next time.
     bool skip_after = false;
     if ((load_word(reinterpret_cast<const char*>(p)) & 0xFFFFFF) == equals_between_blanks) {
@@ -1315,6 +1353,12 @@ inline bool Parser::end_block(const Value* slots, std::uint32_t given) {
                 !append(sector_ids, clamp_to_int32(id))) {
                 return false;
             }
+            const auto sector = static_cast<std::uint32_t>(sectors.size());
+            if (has(6) && !for_each_more_id(slots[6], [&](std::int32_t more) {
+                    return append(more_sector_ids, SectorTag{sector, more});
+                })) {
+                return false;
+            }
         }
         // The floor, for Hexen's lava: a string, its quotes taken away.
         std::string_view floor;
@@ -1384,13 +1428,18 @@ bool Parser::link_line(const Value* slots, std::uint32_t given) {
     if ((given >> 15 & 1u) != 0 && !integer(kind, slots[15], id)) {
         return false;
     }
-    if (numbers[0] == 0 && id == 0) {
-        return true;
+    const auto line = static_cast<std::uint32_t>(lines.size());
+    if ((numbers[0] != 0 || id != 0) &&
+        !append(link_lines, LinkLine{line,
+                                     clamp_to_int32(numbers[0]),
+                                     {numbers[1], numbers[2], numbers[3], numbers[4], numbers[5]},
+                                     id})) {
+        return false;
     }
-    return append(link_lines, LinkLine{static_cast<std::uint32_t>(lines.size()),
-                                       clamp_to_int32(numbers[0]),
-                                       {numbers[1], numbers[2], numbers[3], numbers[4], numbers[5]},
-                                       id});
+    // Each further id is a line of no special named by it, as its other lines are.
+    return (given >> 16 & 1u) == 0 || for_each_more_id(slots[16], [&](std::int32_t more) {
+               return append(link_lines, LinkLine{line, 0, {}, more});
+           });
 }
 
 } // namespace
@@ -1527,6 +1576,12 @@ Result<MapLevel> read_udmf(LumpBytes textmap, std::span<const std::uint8_t> bloc
         }
         for (std::size_t i = 0; i < out.sector_tags.size(); ++i) {
             out.sector_tags[i] = read.sector_ids[i];
+        }
+        if (auto failure = resize_records(out.more_sector_tags, read.more_sector_ids.size())) {
+            return *failure;
+        }
+        for (std::size_t i = 0; i < out.more_sector_tags.size(); ++i) {
+            out.more_sector_tags[i] = read.more_sector_ids[i];
         }
         if (auto failure = resize_records(out.things, read.link_things.size())) {
             return *failure;

@@ -155,9 +155,24 @@ class LevelIndex {
     explicit LevelIndex(const MapLevel& level) : level_(level) {
         const LevelLinks& links = level.links;
         const std::size_t sectors = links.sector_tags.size();
+        // Each tag's sectors in the order of sectors, each once, its further tags with it.
+        const std::vector<SectorTag>& more = links.more_sector_tags;
+        std::size_t next_more = 0;
+        const auto add_sector = [&](std::int64_t tag, std::uint32_t sector) {
+            std::vector<std::uint32_t>& tagged = sectors_by_tag_[tag];
+            if (tagged.empty() || tagged.back() != sector) {
+                tagged.push_back(sector);
+            }
+        };
         for (std::size_t s = 0; s < sectors; ++s) {
+            const auto sector = static_cast<std::uint32_t>(s);
             if (links.sector_tags[s] != 0) {
-                sectors_by_tag_[links.sector_tags[s]].push_back(static_cast<std::uint32_t>(s));
+                add_sector(links.sector_tags[s], sector);
+            }
+            for (; next_more < more.size() && more[next_more].sector <= sector; ++next_more) {
+                if (more[next_more].sector == sector && more[next_more].tag != 0) {
+                    add_sector(more[next_more].tag, sector);
+                }
             }
         }
         for (std::size_t t = 0; t < links.things.size(); ++t) {
@@ -329,9 +344,11 @@ std::vector<std::array<double, 2>> destinations(const MapLevel& level, LevelInde
                                                 const TeleportTarget& target, std::uint32_t own) {
     std::vector<std::array<double, 2>> points;
     const std::vector<LinkThing>& things = level.links.things;
+    // A tag's sectors are in the order of sectors.
     const auto in_tag = [&](std::int32_t sector, std::int64_t tag) {
-        return sector >= 0 && static_cast<std::size_t>(sector) < level.links.sector_tags.size() &&
-               level.links.sector_tags[static_cast<std::size_t>(sector)] == tag;
+        const std::vector<std::uint32_t>& tagged = index.sectors_of_tag(tag);
+        return sector >= 0 &&
+               std::binary_search(tagged.begin(), tagged.end(), static_cast<std::uint32_t>(sector));
     };
     switch (target.kind) {
     case LineTarget::destination_in_tag: {

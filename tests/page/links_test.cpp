@@ -36,6 +36,8 @@ struct Box {
     int y;
     int tag = 0;
     bool secret = false;
+    /// UDMF: its moreids.
+    std::string more_ids = {};
 };
 
 /// A free-standing two-sided line from (x, y) to (x + 64, y) in the room, with its special
@@ -46,8 +48,9 @@ struct Trigger {
     int doom_special = 0;
     int tag = 0;
     std::array<int, 6> hexen = {};
-    /// UDMF: the line's id.
+    /// UDMF: the line's id and its moreids.
     int id = 0;
+    std::string more_ids = {};
 };
 
 struct Destination {
@@ -121,6 +124,9 @@ Bytes wad_of(const Plan& plan, Format format) {
                 if (t.id != 0) {
                     text << " id = " << t.id << ";";
                 }
+                if (!t.more_ids.empty()) {
+                    text << " moreids = \"" << t.more_ids << "\";";
+                }
             }
             text << " }\n";
         }
@@ -132,7 +138,11 @@ Bytes wad_of(const Plan& plan, Format format) {
         }
         for (std::size_t s = 0; s < sector_count; ++s) {
             text << "sector { texturefloor = \"F\"; textureceiling = \"C\"; id = " << sector_tag(s)
-                 << ";" << (secret(s) ? " secret = true;" : "") << " }\n";
+                 << ";" << (secret(s) ? " secret = true;" : "");
+            if (s > 0 && !plan.boxes[s - 1].more_ids.empty()) {
+                text << " moreids = \"" << plan.boxes[s - 1].more_ids << "\";";
+            }
+            text << " }\n";
         }
         text << "thing { x = 1000; y = 1000; type = 1; skill3 = true; single = true; }\n";
         for (const Destination& d : plan.destinations) {
@@ -406,6 +416,42 @@ TEST(Links, ATagOnAThousandLinesHasABoxAtEachLine) {
         }
         EXPECT_TRUE(inside_box(plan.boxes[0], found.boxes[1000]));
     }
+}
+
+TEST(Links, UdmfMoreIdsNameSectorsAndLinesToo) {
+    Plan plan;
+    // Ids 100 to 169: those past the 64th are not read.
+    std::string many;
+    for (int id = 100; id < 170; ++id) {
+        many += std::to_string(id) + " ";
+    }
+    plan.boxes = {{100, 100, 0, false, "3 4 4"},
+                  {400, 100, 4, false, " x 0 99999999999 0x4\t4 "},
+                  {700, 100, 0, false, many}};
+    plan.triggers = {
+        {100, 800, 0, 0, {11, 3, 16}},   // Door_Open of a further tag only
+        {300, 800, 0, 0, {11, 4, 16}},   // of one sector's id and another's further tag
+        {500, 800, 0, 0, {11, 163, 16}}, // the 64th further id
+        {700, 800, 0, 0, {11, 164, 16}}, // the 65th: no sector has it
+        {900, 800, 0, 0, {215, 0, 9}},   // Teleport_Line to a further line id
+        {1100, 800, 0, 0, {}, 0, "12 9"},
+    };
+    const auto run = test::run_on(wad_of(plan, Format::udmf), {"/W", "x.wad", "/L", "MAP01", "/T"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Found found = found_links(run.out);
+    std::vector<std::string> texts;
+    for (const FoundBox& box : found.boxes) {
+        texts.push_back(box.text);
+    }
+    // Each sector once in a link, though its tag is given twice.
+    ASSERT_EQ(texts, (std::vector<std::string>{"1", "1", "2", "2", "2", "3", "3"}));
+    EXPECT_TRUE(inside_box(plan.boxes[0], found.boxes[1]));
+    EXPECT_TRUE(inside_box(plan.boxes[0], found.boxes[3]));
+    EXPECT_TRUE(inside_box(plan.boxes[1], found.boxes[4]));
+    EXPECT_TRUE(inside_box(plan.boxes[2], found.boxes[6]));
+    ASSERT_EQ(found.tips.size(), 1u);
+    EXPECT_NEAR(found.tips[0][0], 1132, 0.5);
+    EXPECT_NEAR(found.tips[0][1], 800, 0.5);
 }
 
 TEST(Links, BoxesAtOnePointStandSideBySide) {
