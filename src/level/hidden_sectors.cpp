@@ -6,6 +6,7 @@
 #include <numeric>
 #include <vector>
 
+#include "../game/line_actions.h"
 #include "map_level.h"
 
 namespace quon {
@@ -207,8 +208,35 @@ std::optional<Failure> leave_out_hidden_sectors(MapLevel& level) {
         return known(sector) && (state[static_cast<std::size_t>(sector)] & left_out) != 0;
     };
     const auto gone = [&](std::int32_t sector) { return !known(sector) || out(sector); };
-    // The links' lines follow their lines to where they are kept; those of lines left out go.
+    // A control line names the sectors it lends to by its first argument (a Doom-format
+    // line's tag) in either numbering: kept for the links to its front sector, left out.
     std::vector<LinkLine>& link_lines = level.links.lines;
+    if (level.links.read) {
+        const auto control_tag = [&](const LinkLine& link) -> std::int32_t {
+            if (link.line >= level.line_sectors.size() ||
+                !out(level.line_sectors[link.line].front) || link.args[0] == 0 ||
+                link.args[0] != static_cast<std::int32_t>(link.args[0]) ||
+                !is_control_special(level.game, level.links.hexen_numbering, link.special)) {
+                return 0;
+            }
+            return static_cast<std::int32_t>(link.args[0]);
+        };
+        std::size_t count = 0;
+        for (const LinkLine& link : link_lines) {
+            count += control_tag(link) != 0 ? 1 : 0;
+        }
+        std::vector<SectorTag>& controls = level.links.left_out_controls;
+        if (auto failure = reserve_records(controls, count)) {
+            return failure;
+        }
+        for (const LinkLine& link : link_lines) {
+            if (const std::int32_t tag = control_tag(link); tag != 0) {
+                controls.push_back(SectorTag{
+                    static_cast<std::uint32_t>(level.line_sectors[link.line].front), tag});
+            }
+        }
+    }
+    // The links' lines follow their lines to where they are kept; those of lines left out go.
     std::size_t link = 0;
     std::size_t links_kept = 0;
     std::size_t kept = 0;

@@ -118,6 +118,10 @@ struct LevelLinks {
     std::vector<SectorTag> more_sector_tags;
     /// In THINGS order.
     std::vector<LinkThing> things;
+    /// Where a page leaves sectors out: each one left out that is the front sector of a
+    /// control line, with the tag that line names, in the order of lines; a link to it is
+    /// drawn in the sectors of that tag instead.
+    std::vector<SectorTag> left_out_controls;
 };
 
 /// The teleport destination's type, in every game quon reads.
@@ -196,8 +200,9 @@ Result<MapLevel> read_level_at(WadDirectory& wad, std::int32_t marker,
 /// Takes out of the level, read with its sectors' roles, the sectors a page leaves out: those
 /// UDMF hides, and groups of adjacent control sectors that no two-sided line joins to any
 /// other sector; a sector in which a thing of the game's table lies is kept. Out go the
-/// lines with no side left in a kept sector, and the sectors' area loops. Fails only when
-/// memory runs out.
+/// lines with no side left in a kept sector, and the sectors' area loops; with links read,
+/// the control lines' tags of the sectors left out are kept in left_out_controls. Fails
+/// only when memory runs out.
 std::optional<Failure> leave_out_hidden_sectors(MapLevel& level);
 
 /// The game whose own IWAD the WAD is.

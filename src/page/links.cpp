@@ -175,6 +175,12 @@ class LevelIndex {
                 }
             }
         }
+        for (const SectorTag& control : links.left_out_controls) {
+            std::vector<std::int32_t>& lent = tags_lent_by_[control.sector];
+            if (std::find(lent.begin(), lent.end(), control.tag) == lent.end()) {
+                lent.push_back(control.tag);
+            }
+        }
         for (std::size_t t = 0; t < links.things.size(); ++t) {
             if (links.things[t].tid != 0) {
                 things_by_tid_[links.things[t].tid].push_back(static_cast<std::uint32_t>(t));
@@ -221,6 +227,13 @@ class LevelIndex {
     }
     const std::vector<std::uint32_t>& lines_of_id(std::int64_t id) const {
         return find_in(lines_by_id_, id);
+    }
+    /// Of a control sector the page leaves out, the tags its control lines name; none for
+    /// any other sector.
+    const std::vector<std::int32_t>& tags_lent_by(std::uint32_t sector) const {
+        static const std::vector<std::int32_t> none;
+        const auto found = tags_lent_by_.find(sector);
+        return found == tags_lent_by_.end() ? none : found->second;
     }
 
     /// The sector's point: the pole of its largest loop less that loop's holes; for a sector
@@ -328,6 +341,7 @@ class LevelIndex {
     Index sectors_by_tag_;
     Index things_by_tid_;
     Index lines_by_id_;
+    std::unordered_map<std::uint32_t, std::vector<std::int32_t>> tags_lent_by_;
     std::vector<std::uint32_t> loop_start_;
     std::vector<std::uint32_t> loop_order_;
     std::vector<std::int32_t> first_line_;
@@ -473,9 +487,29 @@ LinkPlan plan_links(const MapLevel& level, const MapOptions& options) {
         }
     }
     plan.link_count = plan.groups.size();
+    std::vector<std::uint32_t> targets;
     for (std::size_t g = 0; g < plan.link_count; ++g) {
         LinkGroup& group = plan.groups[g];
+        // A control sector the page leaves out is drawn as the sectors its lines lend to,
+        // each sector once, in the order of sectors.
+        targets.clear();
+        bool lent = false;
         for (const std::uint32_t sector : index.sectors_of_tag(group_tags[g])) {
+            const std::vector<std::int32_t>& tags = index.tags_lent_by(sector);
+            lent = lent || !tags.empty();
+            if (tags.empty()) {
+                targets.push_back(sector);
+            }
+            for (const std::int32_t tag : tags) {
+                const std::vector<std::uint32_t>& to = index.sectors_of_tag(tag);
+                targets.insert(targets.end(), to.begin(), to.end());
+            }
+        }
+        if (lent) {
+            std::sort(targets.begin(), targets.end());
+            targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
+        }
+        for (const std::uint32_t sector : targets) {
             group.sectors.push_back(static_cast<std::int32_t>(sector));
             if (auto anchor = index.sector_point(sector)) {
                 anchor->rgb = group.rgb;

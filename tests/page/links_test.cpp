@@ -38,6 +38,9 @@ struct Box {
     bool secret = false;
     /// UDMF: its moreids.
     std::string more_ids = {};
+    /// Where not 0, it is a 3D floor's control sector, apart from the room (its lines
+    /// one-sided), whose first line lends it to the sectors of this tag.
+    int lends_to = 0;
 };
 
 /// A free-standing two-sided line from (x, y) to (x + 64, y) in the room, with its special
@@ -77,6 +80,9 @@ Bytes wad_of(const Plan& plan, Format format) {
                                {1, 2, 0, -1, nullptr},
                                {2, 3, 0, -1, nullptr},
                                {3, 0, 0, -1, nullptr}};
+    // The control lines: Boom's 242 and Sector_Set3dFloor.
+    std::vector<Trigger> controls;
+    controls.reserve(plan.boxes.size());
     for (std::size_t k = 0; k < plan.boxes.size(); ++k) {
         const Box& box = plan.boxes[k];
         const int v = static_cast<int>(vertexes.size());
@@ -85,8 +91,14 @@ Bytes wad_of(const Plan& plan, Format format) {
                                          {box.x + 128, box.y + 128},
                                          {box.x + 128, box.y}});
         const int sector = static_cast<int>(k) + 1;
+        const Trigger* control = nullptr;
+        if (box.lends_to != 0) {
+            controls.push_back({0, 0, 242, box.lends_to, {160, box.lends_to, 1}});
+            control = &controls.back();
+        }
         for (int i = 0; i < 4; ++i) {
-            lines.push_back({v + i, v + (i + 1) % 4, sector, 0, nullptr});
+            lines.push_back({v + i, v + (i + 1) % 4, sector, box.lends_to != 0 ? -1 : 0,
+                             i == 0 ? control : nullptr});
         }
     }
     for (const Trigger& trigger : plan.triggers) {
@@ -220,7 +232,7 @@ struct FoundBox {
     std::string rgb;
 };
 
-/// The boxes and arrow heads of a Letter page's links, in map units, in the order drawn.
+/// The boxes and arrow heads of an upright page's links, in map units, in the order drawn.
 struct Found {
     std::vector<FoundBox> boxes;
     std::vector<std::array<double, 2>> tips;
@@ -230,13 +242,24 @@ struct Found {
 Found found_links(const std::string& document) {
     Found found;
     found.place = placement(document);
+    // The map's corner on the page: the printable area's on Letter, centred on a named paper.
+    double corner_x = 36;
+    double corner_y = 36;
+    if (const auto named = document.find("\nnewpath\n1 setlinecap\n");
+        found.place.scale <= 0 && named != std::string::npos) {
+        std::sscanf(document.c_str() + named + 22, "%lf %lf translate\n%lf %*f scale\n%lf %lf",
+                    &corner_x, &corner_y, &found.place.scale, &found.place.origin_x,
+                    &found.place.origin_y);
+        found.place.origin_x = -found.place.origin_x;
+        found.place.origin_y = -found.place.origin_y;
+    }
     const auto at = document.find("pm setmatrix\n");
     if (at == std::string::npos || found.place.scale <= 0) {
         return found;
     }
     const auto to_map = [&](double px, double py) {
-        return std::array{(px - 36) / found.place.scale + found.place.origin_x,
-                          (py - 36) / found.place.scale + found.place.origin_y};
+        return std::array{(px - corner_x) / found.place.scale + found.place.origin_x,
+                          (py - corner_y) / found.place.scale + found.place.origin_y};
     };
     std::istringstream lines(document.substr(at));
     std::string line;
@@ -452,6 +475,29 @@ TEST(Links, UdmfMoreIdsNameSectorsAndLinesToo) {
     ASSERT_EQ(found.tips.size(), 1u);
     EXPECT_NEAR(found.tips[0][0], 1132, 0.5);
     EXPECT_NEAR(found.tips[0][1], 800, 0.5);
+}
+
+TEST(Links, ATargetLeftOffTheNamedPaperIsDrawnInTheSectorsItLendsTo) {
+    // A switch raises a 3D floor's control sector, far off to the north; the floor is in the
+    // sector of tag 7.
+    Plan plan;
+    plan.boxes = {{100, 100, 7}, {400, 100, 8}, {1700, 3000, 5, false, {}, 7}};
+    plan.triggers = {{100, 800, 103, 5, {11, 5, 16}}};
+    for (const Format format : {Format::doom, Format::hexen, Format::udmf}) {
+        for (const bool named : {false, true}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(format)) + (named ? " /P" : ""));
+            std::vector<std::string> options = {"/W", "x.wad", "/L", "MAP01", "/T"};
+            if (named) {
+                options.insert(options.end(), {"/P", "LETTER"});
+            }
+            const auto run = test::run_on(wad_of(plan, format), options);
+            ASSERT_EQ(run.status, 0) << run.err;
+            const Found found = found_links(run.out);
+            ASSERT_EQ(found.boxes.size(), 2u);
+            // Off a named paper the control sector is drawn, and its box in it.
+            EXPECT_TRUE(inside_box(plan.boxes[named ? 0 : 2], found.boxes[1]));
+        }
+    }
 }
 
 TEST(Links, BoxesAtOnePointStandSideBySide) {
