@@ -204,6 +204,27 @@ std::string wedge_content() {
 
 } // namespace
 
+namespace {
+
+/// An area loop's path in map units: "x y m" to start it, "x y l" along it.
+void put_loop(const MapLevel& level, const AreaLoops::Loop& loop, OutputSink& content) {
+    constexpr std::size_t longest_point = 2 * 12 + 4;
+    for (std::uint32_t i = 0; i < loop.count; ++i) {
+        const AreaPoint& point = level.areas.points[loop.first + i];
+        // The points are the lines' ends, which are 16-bit.
+        char* p = content.reserve(longest_point);
+        p = write_short_int(p, point.x);
+        *p++ = ' ';
+        p = write_short_int(p, point.y);
+        *p++ = ' ';
+        *p++ = i == 0 ? 'm' : 'l';
+        *p++ = '\n';
+        content.commit(p);
+    }
+}
+
+} // namespace
+
 struct PdfWriter::State {
     State(const MapOptions& options_in, OutputSink& out_in) : options(options_in), out(out_in) {}
     State(const State&) = delete;
@@ -603,23 +624,11 @@ void PdfWriter::State::write_link_outlines(const MapLevel& level, const Page& pa
     content.put("] 0 d ");
     put_number(link_outline_width / scale, content);
     content.put(" w 1 j\n");
-    constexpr std::size_t longest_point = 2 * 12 + 4;
     for (std::size_t g = 0; g < plan.link_count; ++g) {
         put_colour(plan.groups[g].rgb, "RG", content);
         for (const std::int32_t sector : plan.groups[g].sectors) {
             for (const std::uint32_t l : loops_of[static_cast<std::size_t>(sector)]) {
-                const AreaLoops::Loop& loop = level.areas.loops[l];
-                for (std::uint32_t i = 0; i < loop.count; ++i) {
-                    const AreaPoint& point = level.areas.points[loop.first + i];
-                    char* p = content.reserve(longest_point);
-                    p = write_short_int(p, point.x);
-                    *p++ = ' ';
-                    p = write_short_int(p, point.y);
-                    *p++ = ' ';
-                    *p++ = i == 0 ? 'm' : 'l';
-                    *p++ = '\n';
-                    content.commit(p);
-                }
+                put_loop(level, level.areas.loops[l], content);
                 content.put("h S\n");
             }
         }
@@ -649,7 +658,6 @@ void PdfWriter::State::write_link_marks(const Page& page, OutputSink& content) {
 }
 
 void PdfWriter::State::write_areas(const MapLevel& level, OutputSink& content) {
-    constexpr std::size_t longest_point = 2 * 12 + 4;
     std::string_view current;
     for (const AreaLoops::Loop& loop : level.areas.loops) {
         const std::string_view rgb = loop_rgb(level, loop);
@@ -657,17 +665,7 @@ void PdfWriter::State::write_areas(const MapLevel& level, OutputSink& content) {
             put_colour(rgb, "rg", content);
             current = rgb;
         }
-        for (std::uint32_t i = 0; i < loop.count; ++i) {
-            const AreaPoint& point = level.areas.points[loop.first + i];
-            char* p = content.reserve(longest_point);
-            p = write_short_int(p, point.x);
-            *p++ = ' ';
-            p = write_short_int(p, point.y);
-            *p++ = ' ';
-            *p++ = i == 0 ? 'm' : 'l';
-            *p++ = '\n';
-            content.commit(p);
-        }
+        put_loop(level, loop, content);
         content.put("h f\n");
     }
 }

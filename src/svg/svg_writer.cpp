@@ -16,6 +16,21 @@
 namespace quon {
 namespace {
 
+/// An area loop's path data in map units: "Mx y" to start it, "Lx y" along it.
+void put_loop_path(const MapLevel& level, const AreaLoops::Loop& loop, OutputSink& out) {
+    constexpr std::size_t longest_point = 2 * 7 + 2;
+    for (std::uint32_t i = 0; i < loop.count; ++i) {
+        const AreaPoint& point = level.areas.points[loop.first + i];
+        // The points are the lines' ends, which are 16-bit.
+        char* p = out.reserve(longest_point);
+        *p++ = i == 0 ? 'M' : 'L';
+        p = write_short_int(p, point.x);
+        *p++ = ' ';
+        p = write_short_int(p, point.y);
+        out.commit(p);
+    }
+}
+
 constexpr double blocking_line_width = 1.2;
 constexpr double ordinary_line_width = 0.5;
 
@@ -538,7 +553,6 @@ class DocumentParts {
         }
         const double scale = written_scale(page_.fit.scale);
         const std::string dash = format_fixed6(link_dash / scale);
-        constexpr std::size_t longest_point = 2 * 7 + 2;
         out_.put("<g class=\"links\" stroke-linecap=\"butt\" font-size=\"" +
                  points_text(link_text_size) + "\" stroke-width=\"" +
                  points_text(link_border_width) + "\">\n");
@@ -554,16 +568,7 @@ class DocumentParts {
                          dash + " " + dash + "\" stroke-linejoin=\"round\">\n<path d=\"");
                 for (const std::int32_t sector : group.sectors) {
                     for (const std::uint32_t l : loops_of[static_cast<std::size_t>(sector)]) {
-                        const AreaLoops::Loop& loop = level_.areas.loops[l];
-                        for (std::uint32_t i = 0; i < loop.count; ++i) {
-                            const AreaPoint& point = level_.areas.points[loop.first + i];
-                            char* p = out_.reserve(longest_point);
-                            *p++ = i == 0 ? 'M' : 'L';
-                            p = write_short_int(p, point.x);
-                            *p++ = ' ';
-                            p = write_short_int(p, point.y);
-                            out_.commit(p);
-                        }
+                        put_loop_path(level_, level_.areas.loops[l], out_);
                         out_.put("Z");
                     }
                 }
@@ -596,7 +601,6 @@ class DocumentParts {
     void write_areas() {
         out_.put("<g class=\"areas\">\n");
         std::string_view current;
-        constexpr std::size_t longest_point = 2 * 7 + 2;
         for (const AreaLoops::Loop& loop : level_.areas.loops) {
             if (loop.count == 0) {
                 continue;
@@ -616,16 +620,7 @@ class DocumentParts {
                 out_.put("\" fill=\"" + hex_colour(rgb) + "\">\n");
             }
             out_.put("<path d=\"");
-            for (std::uint32_t i = 0; i < loop.count; ++i) {
-                const AreaPoint& point = level_.areas.points[loop.first + i];
-                // The points are the lines' ends, which are 16-bit.
-                char* p = out_.reserve(longest_point);
-                *p++ = i == 0 ? 'M' : 'L';
-                p = write_short_int(p, point.x);
-                *p++ = ' ';
-                p = write_short_int(p, point.y);
-                out_.commit(p);
-            }
+            put_loop_path(level_, loop, out_);
             out_.put("Z\"/>\n");
         }
         if (!current.empty()) {
