@@ -46,21 +46,6 @@ std::string stretch_text(double stretch) {
     return text;
 }
 
-/// The texts of a thing's tag on a named paper, drawn after every disc: "(SR) 1 20 " before
-/// its position, " tm\n" after it.
-ThingTexts tag_texts_of(const ThingInfo& info) {
-    ThingTexts texts;
-    const bool object = info.group == ThingGroup::object;
-    std::string start = "(" + std::string(info.tag) + ") " +
-                        stretch_text(tag_setting(info.tag, info.group, true).stretch_x) + " ";
-    if (!object) {
-        start += std::to_string(info.radius) + " ";
-    }
-    pad(start, texts.start, texts.start_size);
-    pad(object ? " ta\n" : " tm\n", texts.end, texts.end_size);
-    return texts;
-}
-
 } // namespace
 
 std::string paged_tag_text(const ThingInfo& info, double radius) {
@@ -73,16 +58,29 @@ std::string paged_tag_text(const ThingInfo& info, double radius) {
     return text;
 }
 
-void write_things(const MapLevel& level, const MapOptions& options, OutputSink& out) {
+namespace {
+
+/// The texts of a thing's tag on a named paper, drawn after every disc: "(SR) 1 20 " before
+/// its position, " tm\n" after it.
+ThingTexts tag_texts_of(const ThingInfo& info) {
+    ThingTexts texts;
+    pad(paged_tag_text(info, info.radius), texts.start, texts.start_size);
+    pad(info.group == ThingGroup::object ? " ta\n" : " tm\n", texts.end, texts.end_size);
+    return texts;
+}
+
+/// One line per drawn thing: its texts (made once for each type of the game's table by
+/// make_texts), its angle where they ask for it, and its position.
+template <class MakeTexts>
+void write_thing_lines(const MapLevel& level, const ThingFilter& drawn, MakeTexts make_texts,
+                       OutputSink& out) {
     constexpr std::size_t longest_line = 2 * ThingTexts::capacity + 3 * 7;
-    const ThingFilter drawn(options);
-    // Each type of the game's table gets its texts once; a thing whose entry lies outside
-    // the table (none does) has them made for it.
+    // A thing whose entry lies outside the table (none does) has its texts made for it.
     const std::span<const ThingInfo> table = thing_table(level.game);
     std::vector<ThingTexts> table_texts;
     table_texts.reserve(table.size());
     for (const ThingInfo& info : table) {
-        table_texts.push_back(texts_of(info, options.colour));
+        table_texts.push_back(make_texts(info));
     }
     const auto table_start = reinterpret_cast<std::uintptr_t>(table.data());
     ThingTexts stray;
@@ -97,7 +95,7 @@ void write_things(const MapLevel& level, const MapOptions& options, OutputSink& 
         if (index < table_texts.size()) {
             texts = &table_texts[index];
         } else {
-            stray = texts_of(*thing.info, options.colour);
+            stray = make_texts(*thing.info);
         }
         char* p = out.reserve(longest_line);
         std::memcpy(p, texts->start, ThingTexts::capacity);
@@ -112,35 +110,17 @@ void write_things(const MapLevel& level, const MapOptions& options, OutputSink& 
         std::memcpy(p, texts->end, ThingTexts::capacity);
         out.commit(p + texts->end_size);
     }
-    if (!options.paper) {
-        return;
-    }
-    // On a named paper the tags come after every disc, so that no disc hides a tag.
-    std::vector<ThingTexts> tag_texts;
-    tag_texts.reserve(table.size());
-    for (const ThingInfo& info : table) {
-        tag_texts.push_back(tag_texts_of(info));
-    }
-    for (const MapThing& thing : level.things) {
-        if (!drawn(thing)) {
-            continue;
-        }
-        const std::size_t index =
-            (reinterpret_cast<std::uintptr_t>(thing.info) - table_start) / sizeof(ThingInfo);
-        const ThingTexts* texts = &stray;
-        if (index < tag_texts.size()) {
-            texts = &tag_texts[index];
-        } else {
-            stray = tag_texts_of(*thing.info);
-        }
-        char* p = out.reserve(longest_line);
-        std::memcpy(p, texts->start, ThingTexts::capacity);
-        p += texts->start_size;
-        p = write_short_int(p, thing.x);
-        *p++ = ' ';
-        p = write_short_int(p, thing.y);
-        std::memcpy(p, texts->end, ThingTexts::capacity);
-        out.commit(p + texts->end_size);
+}
+
+} // namespace
+
+void write_things(const MapLevel& level, const MapOptions& options, OutputSink& out) {
+    const ThingFilter drawn(options);
+    write_thing_lines(
+        level, drawn, [&](const ThingInfo& info) { return texts_of(info, options.colour); }, out);
+    if (options.paper) {
+        // On a named paper the tags come after every disc, so that no disc hides a tag.
+        write_thing_lines(level, drawn, tag_texts_of, out);
     }
 }
 
