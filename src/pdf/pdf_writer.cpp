@@ -350,14 +350,13 @@ void PdfWriter::end_atlas(int) {
 }
 
 int PdfWriter::State::symbol_form(const ThingInfo& info, SymbolPart part) {
-    State& s = *this;
-    State::Form& form = s.forms[static_cast<std::size_t>(part)][&info];
+    State::Form& form = forms[static_cast<std::size_t>(part)][&info];
     if (form.object == 0) {
         // Made before its number is taken, so that memory running out leaves no number
         // without its object.
         const std::string content = symbol_content(info, options.colour, part);
-        form.object = s.new_object();
-        begin_object(s.offsets, form.object, out);
+        form.object = new_object();
+        begin_object(offsets, form.object, out);
         out.put("<< /Type /XObject /Subtype /Form /BBox [-2 -2 2 2] /Resources << /Font << /F2 ");
         put_reference(helvetica_bold_object, out);
         out.put(" >> >> /Length ");
@@ -366,30 +365,29 @@ int PdfWriter::State::symbol_form(const ThingInfo& info, SymbolPart part) {
         out.put(content);
         out.put("endstream\nendobj\n");
     }
-    if (form.used_on != s.pages.size()) {
-        form.used_on = s.pages.size();
-        s.page_forms.push_back(form.object);
+    if (form.used_on != pages.size()) {
+        form.used_on = pages.size();
+        page_forms.push_back(form.object);
     }
     return form.object;
 }
 
 int PdfWriter::State::wedge_form() {
-    State& s = *this;
-    if (s.wedge_object == 0) {
+    if (wedge_object == 0) {
         const std::string content = wedge_content();
-        s.wedge_object = s.new_object();
-        begin_object(s.offsets, s.wedge_object, out);
+        wedge_object = new_object();
+        begin_object(offsets, wedge_object, out);
         out.put("<< /Type /XObject /Subtype /Form /BBox [-2 -2 2 2] /Length ");
         out.put_int(static_cast<std::int64_t>(content.size()));
         out.put(" >>\nstream\n");
         out.put(content);
         out.put("endstream\nendobj\n");
     }
-    if (s.wedge_used_on != s.pages.size()) {
-        s.wedge_used_on = s.pages.size();
-        s.page_forms.push_back(s.wedge_object);
+    if (wedge_used_on != pages.size()) {
+        wedge_used_on = pages.size();
+        page_forms.push_back(wedge_object);
     }
-    return s.wedge_object;
+    return wedge_object;
 }
 
 /// A thing's symbol at a point, radius units across; a monster's or start's facing wedge
@@ -449,9 +447,8 @@ void PdfWriter::State::put_thing(const ThingInfo& info, double x, double y, doub
 }
 
 void PdfWriter::State::write_page(const MapLevel& level, const std::string& level_name) {
-    State& s = *this;
     const Page page = decide_page(level, level_name, options, atlas);
-    s.page_forms.clear();
+    page_forms.clear();
     StringSink content;
     if (page.paged) {
         write_key(page, content);
@@ -787,26 +784,25 @@ void PdfWriter::State::write_things(const MapLevel& level, const Page& page, Out
 void PdfWriter::State::compress_and_write_page(const Page& page, const std::string& content,
                                                const MapLevel& level,
                                                const std::string& level_name) {
-    State& s = *this;
-    if (s.compressor == nullptr) {
-        s.compressor = libdeflate_alloc_compressor(1);
-        if (s.compressor == nullptr) {
+    if (compressor == nullptr) {
+        compressor = libdeflate_alloc_compressor(1);
+        if (compressor == nullptr) {
             throw std::bad_alloc();
         }
     }
-    s.compressed.resize(libdeflate_zlib_compress_bound(s.compressor, content.size()));
-    const std::size_t size = libdeflate_zlib_compress(s.compressor, content.data(), content.size(),
-                                                      s.compressed.data(), s.compressed.size());
-    const int content_object = s.new_object();
-    begin_object(s.offsets, content_object, out);
+    compressed.resize(libdeflate_zlib_compress_bound(compressor, content.size()));
+    const std::size_t size = libdeflate_zlib_compress(compressor, content.data(), content.size(),
+                                                      compressed.data(), compressed.size());
+    const int content_object = new_object();
+    begin_object(offsets, content_object, out);
     out.put("<< /Length ");
     out.put_int(static_cast<std::int64_t>(size));
     out.put(" /Filter /FlateDecode >>\nstream\n");
-    out.put(std::string_view(s.compressed.data(), size));
+    out.put(std::string_view(compressed.data(), size));
     out.put("\nendstream\nendobj\n");
 
-    const int page_object = s.new_object();
-    begin_object(s.offsets, page_object, out);
+    const int page_object = new_object();
+    begin_object(offsets, page_object, out);
     out.put("<< /Type /Page /Parent ");
     put_reference(pages_object, out);
     out.put(" /MediaBox [0 0 ");
@@ -816,9 +812,9 @@ void PdfWriter::State::compress_and_write_page(const Page& page, const std::stri
     out.put(" /F2 ");
     put_reference(helvetica_bold_object, out);
     out.put(" >>");
-    if (!s.page_forms.empty()) {
+    if (!page_forms.empty()) {
         out.put(" /XObject <<");
-        for (const int form : s.page_forms) {
+        for (const int form : page_forms) {
             out.put(" /T");
             out.put_int(form);
             out.put_char(' ');
@@ -829,43 +825,42 @@ void PdfWriter::State::compress_and_write_page(const Page& page, const std::stri
     out.put(" >> /Contents ");
     put_reference(content_object, out);
     out.put(" >>\nendobj\n");
-    s.pages.push_back(State::PageEntry{page_object, level_name, shown_level(level, level_name)});
+    pages.push_back(State::PageEntry{page_object, level_name, shown_level(level, level_name)});
 }
 
 void PdfWriter::State::finish() {
-    State& s = *this;
-    begin_object(s.offsets, pages_object, out);
+    begin_object(offsets, pages_object, out);
     out.put("<< /Type /Pages /Kids [");
-    for (const State::PageEntry& entry : s.pages) {
+    for (const State::PageEntry& entry : pages) {
         out.put_char(' ');
         put_reference(entry.object, out);
     }
     out.put(" ] /Count ");
-    out.put_int(static_cast<std::int64_t>(s.pages.size()));
+    out.put_int(static_cast<std::int64_t>(pages.size()));
     out.put(" >>\nendobj\n");
 
     int outlines = 0;
-    if (s.atlas && !s.pages.empty()) {
+    if (atlas && !pages.empty()) {
         // The outline: an entry a page, headed as the page is.
-        outlines = s.new_object();
-        const int first_item = static_cast<int>(s.offsets.size());
-        for (std::size_t i = 0; i < s.pages.size(); ++i) {
-            s.new_object();
+        outlines = new_object();
+        const int first_item = static_cast<int>(offsets.size());
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            new_object();
         }
-        const int last_item = first_item + static_cast<int>(s.pages.size()) - 1;
-        begin_object(s.offsets, outlines, out);
+        const int last_item = first_item + static_cast<int>(pages.size()) - 1;
+        begin_object(offsets, outlines, out);
         out.put("<< /Type /Outlines /First ");
         put_reference(first_item, out);
         out.put(" /Last ");
         put_reference(last_item, out);
         out.put(" /Count ");
-        out.put_int(static_cast<std::int64_t>(s.pages.size()));
+        out.put_int(static_cast<std::int64_t>(pages.size()));
         out.put(" >>\nendobj\n");
-        for (std::size_t i = 0; i < s.pages.size(); ++i) {
+        for (std::size_t i = 0; i < pages.size(); ++i) {
             const int item = first_item + static_cast<int>(i);
-            begin_object(s.offsets, item, out);
+            begin_object(offsets, item, out);
             out.put("<< /Title ");
-            out.put(pdf_text_string(s.pages[i].heading));
+            out.put(pdf_text_string(pages[i].heading));
             out.put(" /Parent ");
             put_reference(outlines, out);
             if (item > first_item) {
@@ -877,12 +872,12 @@ void PdfWriter::State::finish() {
                 put_reference(item + 1, out);
             }
             out.put(" /Dest [");
-            put_reference(s.pages[i].object, out);
+            put_reference(pages[i].object, out);
             out.put(" /Fit] >>\nendobj\n");
         }
     }
 
-    begin_object(s.offsets, catalog_object, out);
+    begin_object(offsets, catalog_object, out);
     out.put("<< /Type /Catalog /Pages ");
     put_reference(pages_object, out);
     if (outlines != 0) {
@@ -891,34 +886,34 @@ void PdfWriter::State::finish() {
         out.put(" /PageMode /UseOutlines");
     }
     out.put(" /PageLabels << /Nums [");
-    for (std::size_t i = 0; i < s.pages.size(); ++i) {
+    for (std::size_t i = 0; i < pages.size(); ++i) {
         out.put_char(' ');
         out.put_int(static_cast<std::int64_t>(i));
         out.put(" << /P ");
-        out.put(pdf_text_string(s.pages[i].label));
+        out.put(pdf_text_string(pages[i].label));
         out.put(" >>");
     }
     out.put(" ] >> >>\nendobj\n");
 
-    begin_object(s.offsets, info_object, out);
+    begin_object(offsets, info_object, out);
     out.put("<< /Title ");
-    out.put(pdf_text_string(s.title));
+    out.put(pdf_text_string(title));
     out.put(" /Creator (QUON: The Vellograph, Version ");
     out.put(version_text);
     out.put(") >>\nendobj\n");
 
     const std::uint64_t xref = out.position();
     out.put("xref\n0 ");
-    out.put_int(static_cast<std::int64_t>(s.offsets.size()));
+    out.put_int(static_cast<std::int64_t>(offsets.size()));
     out.put("\n0000000000 65535 f \n");
-    for (std::size_t i = 1; i < s.offsets.size(); ++i) {
+    for (std::size_t i = 1; i < offsets.size(); ++i) {
         char entry[21];
         std::snprintf(entry, sizeof entry, "%010llu 00000 n \n",
-                      static_cast<unsigned long long>(s.offsets[i]));
+                      static_cast<unsigned long long>(offsets[i]));
         out.put(std::string_view(entry, 20));
     }
     out.put("trailer\n<< /Size ");
-    out.put_int(static_cast<std::int64_t>(s.offsets.size()));
+    out.put_int(static_cast<std::int64_t>(offsets.size()));
     out.put(" /Root ");
     put_reference(catalog_object, out);
     out.put(" /Info ");
