@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace quon {
@@ -76,6 +77,44 @@ void OutputSink::put_padded(std::int64_t value, int width) {
 void OutputSink::put_fixed6(double value) {
     char* p = reserve(max_number_text);
     commit(std::to_chars(p, p + max_number_text, value, std::chars_format::fixed, 6).ptr);
+}
+
+namespace {
+
+/// put_trimmed's text at p, which has max_number_text bytes of room; returns its end.
+char* write_trimmed(char* p, double value, int decimals) {
+    // Whole numbers, most of what the writers give, the short way.
+    if (value == std::floor(value) && std::fabs(value) < 1e15) {
+        return write_int(p, static_cast<std::int64_t>(value));
+    }
+    char* end =
+        std::to_chars(p, p + OutputSink::max_number_text, value, std::chars_format::fixed, decimals)
+            .ptr;
+    if (std::find(p, end, '.') != end) {
+        while (end[-1] == '0') {
+            --end;
+        }
+        if (end[-1] == '.') {
+            --end;
+        }
+    }
+    if (end - p == 2 && p[0] == '-' && p[1] == '0') {
+        p[0] = '0';
+        --end;
+    }
+    return end;
+}
+
+} // namespace
+
+void OutputSink::put_trimmed(double value, int decimals) {
+    char* p = reserve(max_number_text);
+    commit(write_trimmed(p, value, decimals));
+}
+
+std::string format_trimmed(double value, int decimals) {
+    char text[OutputSink::max_number_text];
+    return std::string(text, write_trimmed(text, value, decimals));
 }
 
 std::string format_fixed6(double value) {

@@ -31,6 +31,9 @@ class OutputSink {
     void put_padded(std::int64_t value, int width);
     /// As printf's "%f": six digits after the point, correctly rounded.
     void put_fixed6(double value);
+    /// As printf's "%.Nf" with N decimals, then without trailing zeros or point ("20",
+    /// "0.931"); "-0" as "0".
+    void put_trimmed(double value, int decimals);
 
     /// Room for at least n bytes; write into it, then hand the end pointer to commit.
     char* reserve(std::size_t n) {
@@ -158,5 +161,7 @@ inline char* write_short_int(char* p, int value) {
 }
 /// value as printf's "%f".
 std::string format_fixed6(double value);
+/// value as put_trimmed writes it.
+std::string format_trimmed(double value, int decimals);
 
 } // namespace quon

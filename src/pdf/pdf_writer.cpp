@@ -29,30 +29,11 @@ constexpr int first_free_object = 6;
 
 /// A number as PDF writes it: at most six decimals, without trailing zeros.
 void put_number(double value, OutputSink& out) {
-    if (value == std::floor(value) && std::fabs(value) < 1e15) {
-        out.put_int(static_cast<std::int64_t>(value));
-        return;
-    }
-    char* p = out.reserve(OutputSink::max_number_text);
-    char* end =
-        std::to_chars(p, p + OutputSink::max_number_text, value, std::chars_format::fixed, 6).ptr;
-    while (end > p && end[-1] == '0') {
-        --end;
-    }
-    if (end > p && end[-1] == '.') {
-        --end;
-    }
-    if (end - p == 2 && p[0] == '-' && p[1] == '0') {
-        p[0] = '0';
-        --end;
-    }
-    out.commit(end);
+    out.put_trimmed(value, 6);
 }
 
 std::string number_text(double value) {
-    StringSink text;
-    put_number(value, text);
-    return text.text();
+    return format_trimmed(value, 6);
 }
 
 void put_numbers(std::initializer_list<double> values, OutputSink& out) {

@@ -38,12 +38,7 @@ ThingTexts texts_of(const ThingInfo& info, bool colour) {
 
 /// A tag's stretch as the documents write it: thousandths, without trailing zeros.
 std::string stretch_text(double stretch) {
-    std::string text = format_fixed6(stretch);
-    text.erase(text.find_last_not_of('0') + 1);
-    if (text.back() == '.') {
-        text.pop_back();
-    }
-    return text;
+    return format_trimmed(stretch, 6);
 }
 
 } // namespace

@@ -49,18 +49,7 @@ constexpr std::string_view kind_classes[line_kind_count] = {
 
 /// value with at most decimals digits after the point, without trailing zeros.
 std::string number_text(double value, int decimals) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    std::string out = text;
-    if (out.find('.') != std::string::npos) {
-        while (out.back() == '0') {
-            out.pop_back();
-        }
-        if (out.back() == '.') {
-            out.pop_back();
-        }
-    }
-    return out == "-0" ? "0" : out;
+    return format_trimmed(value, decimals);
 }
 
 /// Page points to a hundredth, as the PostScript places a page's parts.
