@@ -646,28 +646,18 @@ PlacedLinks place_links(const LinkPlan& plan, const MapFrame& frame, double page
     for (const LinkArrow& arrow : plan.arrows) {
         const auto from = frame.to_page(arrow.from_x, arrow.from_y);
         const auto to = frame.to_page(arrow.to_x, arrow.to_y);
-        const double dx = to[0] - from[0];
-        const double dy = to[1] - from[1];
-        const double length = std::hypot(dx, dy);
-        if (length == 0) {
+        if (from == to) {
             continue;
         }
-        const double ux = dx / length;
-        const double uy = dy / length;
-        const double head = std::min(link_arrow_head, length);
-        const double base_x = to[0] - ux * head;
-        const double base_y = to[1] - uy * head;
-        constexpr double half_width = 2.5;
         placed.arrows.push_back(
-            PlacedLinkArrow{from[0],
-                            from[1],
-                            base_x,
-                            base_y,
-                            {{{to[0], to[1]},
-                              {base_x - uy * half_width, base_y + ux * half_width},
-                              {base_x + uy * half_width, base_y - ux * half_width}}}});
+            arrow_to(from[0], from[1], to[0], to[1], link_arrow_head, link_arrow_half_width));
     }
     return placed;
+}
+
+Arrow legend_arrow_mark(double x, double y) {
+    // A short arrow 14 points long at the mark's height, as a legend line is drawn.
+    return arrow_to(x, y + 2.5, x + 14, y + 2.5, link_arrow_head, link_arrow_half_width);
 }
 
 } // namespace quon

@@ -12,6 +12,7 @@
 
 #include "../io/map_options.h"
 #include "../level/map_level.h"
+#include "arrow.h"
 
 namespace quon {
 
@@ -85,7 +86,11 @@ inline constexpr double link_border_width = 0.5;
 inline constexpr double link_dash = 3;
 inline constexpr double link_outline_width = 0.6;
 inline constexpr double link_arrow_head = 6;
+inline constexpr double link_arrow_half_width = 2.5;
 inline constexpr double link_arrow_width = 0.5;
+
+/// The legend's mark of the teleporters' arrows, for an entry at x on the baseline y.
+Arrow legend_arrow_mark(double x, double y);
 
 /// A box on the page: its centre, its width and its text's left end on the baseline.
 struct PlacedLinkBox {
@@ -98,20 +103,11 @@ struct PlacedLinkBox {
     std::string_view rgb;
 };
 
-/// An arrow on the page: its dashed line from its tail to its head's base, and its head.
-struct PlacedLinkArrow {
-    double from_x = 0;
-    double from_y = 0;
-    double base_x = 0;
-    double base_y = 0;
-    /// The tip, then the base's two corners.
-    std::array<std::array<double, 2>, 3> head{};
-};
-
 /// The links in page points; a "?" box for each missing destination.
 struct PlacedLinks {
     std::vector<PlacedLinkBox> boxes;
-    std::vector<PlacedLinkArrow> arrows;
+    /// The teleporters' arrows, drawn dashed.
+    std::vector<Arrow> arrows;
     /// The missing destinations' boxes, group index unused.
     std::vector<PlacedLinkBox> unknown;
 };

@@ -279,6 +279,23 @@ ScaleBar lay_out_scale_bar(double scale, double page_width) {
     return bar;
 }
 
+Arrow arrow_to(double tail_x, double tail_y, double tip_x, double tip_y, double head_length,
+               double half_width) {
+    const double length = std::hypot(tip_x - tail_x, tip_y - tail_y);
+    const double ux = (tip_x - tail_x) / length;
+    const double uy = (tip_y - tail_y) / length;
+    const double head = std::min(head_length, length);
+    Arrow arrow;
+    arrow.tail_x = tail_x;
+    arrow.tail_y = tail_y;
+    arrow.base_x = tip_x - ux * head;
+    arrow.base_y = tip_y - uy * head;
+    arrow.head = {{{tip_x, tip_y},
+                   {arrow.base_x - uy * half_width, arrow.base_y + ux * half_width},
+                   {arrow.base_x + uy * half_width, arrow.base_y - ux * half_width}}};
+    return arrow;
+}
+
 NorthArrow lay_out_north_arrow(const ScaleBar& bar, bool turned) {
     // In a square of arrow_size points ending north_gap before the bar, its "N" on its left.
     constexpr double north_gap = 6;
@@ -293,15 +310,9 @@ NorthArrow lay_out_north_arrow(const ScaleBar& bar, bool turned) {
     // The way north runs on the paper: up, or right where quon turns the map clockwise.
     const double dx = turned ? 1 : 0;
     const double dy = turned ? 0 : 1;
-    const double tip_x = centre_x + dx * arrow_size / 2;
-    const double tip_y = centre_y + dy * arrow_size / 2;
-    north.tail_x = centre_x - dx * arrow_size / 2;
-    north.tail_y = centre_y - dy * arrow_size / 2;
-    north.base_x = tip_x - dx * head_length;
-    north.base_y = tip_y - dy * head_length;
-    north.head = {{{tip_x, tip_y},
-                   {north.base_x - dy * head_half_width, north.base_y + dx * head_half_width},
-                   {north.base_x + dy * head_half_width, north.base_y - dx * head_half_width}}};
+    north.arrow = arrow_to(centre_x - dx * arrow_size / 2, centre_y - dy * arrow_size / 2,
+                           centre_x + dx * arrow_size / 2, centre_y + dy * arrow_size / 2,
+                           head_length, head_half_width);
     const double label_width = helvetica_width("N", scale_text_size);
     north.label = PlacedText{right - arrow_size - label_gap - label_width, bottom_baseline, "N"};
     north.left = north.label.x;

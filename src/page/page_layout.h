@@ -14,6 +14,7 @@
 
 #include "../io/map_options.h"
 #include "../level/map_level.h"
+#include "arrow.h"
 #include "links.h"
 
 namespace quon {
@@ -144,14 +145,9 @@ inline constexpr double scale_text_size = 7;
 ScaleBar lay_out_scale_bar(double scale, double page_width);
 
 /// The arrow at the scale bar's left that points the way the map's north (+y) runs on the
-/// paper, with its "N": a line from tail to the head's base, and the head's three points.
+/// paper, with its "N".
 struct NorthArrow {
-    double tail_x = 0;
-    double tail_y = 0;
-    double base_x = 0;
-    double base_y = 0;
-    /// The head: its tip, then the two corners of its base.
-    std::array<std::array<double, 2>, 3> head{};
+    Arrow arrow;
     PlacedText label;
     /// Where it starts on the left: the title keeps clear of it.
     double left = 0;

@@ -110,11 +110,11 @@ void put_link_box(std::string_view text, double x, double y, double width, doubl
 }
 
 /// An arrow: its dashed line, then its head filled.
-void put_link_arrow(const PlacedLinkArrow& arrow, std::string_view rgb, OutputSink& out) {
+void put_link_arrow(const Arrow& arrow, std::string_view rgb, OutputSink& out) {
     put_colour(rgb, "RG", out);
     put_colour(rgb, "rg", out);
     out.put("[3 3] 0 d ");
-    put_numbers({arrow.from_x, arrow.from_y}, out);
+    put_numbers({arrow.tail_x, arrow.tail_y}, out);
     out.put(" m ");
     put_numbers({arrow.base_x, arrow.base_y}, out);
     out.put(" l S [] 0 d\n");
@@ -489,15 +489,8 @@ void PdfWriter::State::write_legend(const Page& page, OutputSink& content) {
             continue;
         }
         if (entry.mark == LegendMark::arrow) {
-            const double y = placed.y + 2.5;
-            PlacedLinkArrow arrow{
-                placed.x,
-                y,
-                placed.x + 8,
-                y,
-                {{{placed.x + 14, y}, {placed.x + 8, y + 2.5}, {placed.x + 8, y - 2.5}}}};
             content.put("q 0 J 0.5 w\n");
-            put_link_arrow(arrow, entry.rgb, content);
+            put_link_arrow(legend_arrow_mark(placed.x, placed.y), entry.rgb, content);
             content.put("Q\n0 g\n");
             put_text(placed.name, "F1", legend_text_size, content);
             continue;
@@ -539,12 +532,12 @@ void PdfWriter::State::write_scale_bar(const ScaleBar& bar, OutputSink& content)
 
 void PdfWriter::State::write_north_arrow(const NorthArrow& north, OutputSink& content) {
     content.put("0 G 0.5 w\n");
-    put_numbers({north.tail_x, north.tail_y}, content);
+    put_numbers({north.arrow.tail_x, north.arrow.tail_y}, content);
     content.put(" m ");
-    put_numbers({north.base_x, north.base_y}, content);
+    put_numbers({north.arrow.base_x, north.arrow.base_y}, content);
     content.put(" l S\n0 g\n");
-    for (std::size_t i = 0; i < north.head.size(); ++i) {
-        put_numbers({north.head[i][0], north.head[i][1]}, content);
+    for (std::size_t i = 0; i < north.arrow.head.size(); ++i) {
+        put_numbers({north.arrow.head[i][0], north.arrow.head[i][1]}, content);
         content.put(i == 0 ? " m " : " l ");
     }
     content.put("h f\n");
@@ -622,7 +615,7 @@ void PdfWriter::State::write_link_marks(const Page& page, OutputSink& content) {
     content.put("q 0 J ");
     put_number(link_arrow_width, content);
     content.put(" w\n");
-    for (const PlacedLinkArrow& arrow : placed.arrows) {
+    for (const Arrow& arrow : placed.arrows) {
         put_link_arrow(arrow, page.links.arrow_rgb, content);
     }
     for (const PlacedLinkBox& box : placed.unknown) {

@@ -158,14 +158,14 @@ void write_link_marks(const LinkPlan& plan, const PlacedLinks& placed, OutputSin
     }
     // In the page's coordinates, as they were before the map's were set up.
     out.put("gsave\npm setmatrix\n");
-    for (const PlacedLinkArrow& arrow : placed.arrows) {
+    for (const Arrow& arrow : placed.arrows) {
         for (const auto& [x, y] : arrow.head) {
             put_point(x, y, out);
             out.put_char(' ');
         }
         put_point(arrow.base_x, arrow.base_y, out);
         out.put_char(' ');
-        put_point(arrow.from_x, arrow.from_y, out);
+        put_point(arrow.tail_x, arrow.tail_y, out);
         out.put_char(' ');
         out.put(plan.arrow_rgb);
         out.put(" la\n");

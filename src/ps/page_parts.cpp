@@ -196,12 +196,12 @@ void write_north_arrow(const NorthArrow& north, OutputSink& out) {
             "0 setgray\n"
             "0.5 setlinewidth\n"
             "newpath\n");
-    put_point(north.tail_x, north.tail_y, out);
+    put_point(north.arrow.tail_x, north.arrow.tail_y, out);
     out.put(" moveto\n");
-    put_point(north.base_x, north.base_y, out);
+    put_point(north.arrow.base_x, north.arrow.base_y, out);
     out.put(" lineto\nstroke\nnewpath\n");
-    for (std::size_t i = 0; i < north.head.size(); ++i) {
-        put_point(north.head[i][0], north.head[i][1], out);
+    for (std::size_t i = 0; i < north.arrow.head.size(); ++i) {
+        put_point(north.arrow.head[i][0], north.arrow.head[i][1], out);
         out.put(i == 0 ? " moveto\n" : " lineto\n");
     }
     out.put("closepath fill\n"

@@ -419,17 +419,9 @@ class DocumentParts {
                                                       entry.rgb});
                 out_.put("</g>\n");
             } else if (entry.mark == LegendMark::arrow) {
-                const double y = placed.y + 2.5;
                 out_.put("<g stroke-width=\"" + points_text(link_arrow_width) +
                          "\" stroke-linecap=\"butt\">\n");
-                put_link_arrow(
-                    PlacedLinkArrow{
-                        placed.x,
-                        y,
-                        placed.x + 8,
-                        y,
-                        {{{placed.x + 14, y}, {placed.x + 8, y + 2.5}, {placed.x + 8, y - 2.5}}}},
-                    entry.rgb);
+                put_link_arrow(legend_arrow_mark(placed.x, placed.y), entry.rgb);
                 out_.put("</g>\n");
             } else if (entry.width.empty()) {
                 out_.put("<rect x=\"" + points_text(placed.x + 3) + "\" y=\"" +
@@ -467,14 +459,14 @@ class DocumentParts {
             return points_text(x) + " " + points_text(frame_.y(y));
         };
         std::string head;
-        for (std::size_t i = 0; i < north.head.size(); ++i) {
-            head += (i == 0 ? "M" : "L") + at(north.head[i][0], north.head[i][1]);
+        for (std::size_t i = 0; i < north.arrow.head.size(); ++i) {
+            head += (i == 0 ? "M" : "L") + at(north.arrow.head[i][0], north.arrow.head[i][1]);
         }
         out_.put("<g class=\"north-arrow\">\n"
                  "<path fill=\"none\" stroke=\"#000\" stroke-width=\"0.5\" d=\"M" +
-                 at(north.tail_x, north.tail_y) + "L" + at(north.base_x, north.base_y) +
-                 "\"/>\n<path d=\"" + head + "Z\"/>\n<g font-size=\"" +
-                 points_text(scale_text_size) + "\">\n");
+                 at(north.arrow.tail_x, north.arrow.tail_y) + "L" +
+                 at(north.arrow.base_x, north.arrow.base_y) + "\"/>\n<path d=\"" + head +
+                 "Z\"/>\n<g font-size=\"" + points_text(scale_text_size) + "\">\n");
         put_text_at(north.label, scale_text_size, frame_, out_);
         out_.put("</g>\n</g>\n");
     }
@@ -510,10 +502,10 @@ class DocumentParts {
                     out_, " fill=\"" + colour + "\"");
     }
 
-    void put_link_arrow(const PlacedLinkArrow& arrow, std::string_view rgb) {
+    void put_link_arrow(const Arrow& arrow, std::string_view rgb) {
         const std::string colour = hex_colour(rgb);
         out_.put("<path fill=\"none\" stroke=\"" + colour + "\" stroke-dasharray=\"3 3\" d=\"M" +
-                 points_text(arrow.from_x) + " " + points_text(frame_.y(arrow.from_y)) + "L" +
+                 points_text(arrow.tail_x) + " " + points_text(frame_.y(arrow.tail_y)) + "L" +
                  points_text(arrow.base_x) + " " + points_text(frame_.y(arrow.base_y)) +
                  "\"/>\n<path fill=\"" + colour + "\" d=\"");
         for (std::size_t i = 0; i < arrow.head.size(); ++i) {
@@ -570,7 +562,7 @@ class DocumentParts {
         }
         if (!placed.arrows.empty()) {
             out_.put("<g class=\"teleporter-arrows\">\n");
-            for (const PlacedLinkArrow& arrow : placed.arrows) {
+            for (const Arrow& arrow : placed.arrows) {
                 put_link_arrow(arrow, plan.arrow_rgb);
             }
             out_.put("</g>\n");

@@ -374,21 +374,21 @@ TEST(NorthArrow, PointsUpOnAnUprightPageAndRightOnATurnedOneLeftOfTheBar) {
         SCOPED_TRACE(turned ? "turned" : "upright");
         const ScaleBar bar = lay_out_scale_bar(0.5, 595);
         const NorthArrow north = lay_out_north_arrow(bar, turned);
-        const auto& tip = north.head[0];
+        const auto& tip = north.arrow.head[0];
         // From tail to tip along north's way on the paper, the head's base across it.
-        EXPECT_NEAR(tip[0] - north.tail_x, turned ? 8 : 0, eps);
-        EXPECT_NEAR(tip[1] - north.tail_y, turned ? 0 : 8, eps);
-        EXPECT_NEAR(north.head[1][0] + north.head[2][0], 2 * north.base_x, eps);
-        EXPECT_NEAR(north.head[1][1] + north.head[2][1], 2 * north.base_y, eps);
-        EXPECT_NEAR(north.base_x - north.tail_x, turned ? 5 : 0, eps);
-        EXPECT_NEAR(north.base_y - north.tail_y, turned ? 0 : 5, eps);
+        EXPECT_NEAR(tip[0] - north.arrow.tail_x, turned ? 8 : 0, eps);
+        EXPECT_NEAR(tip[1] - north.arrow.tail_y, turned ? 0 : 8, eps);
+        EXPECT_NEAR(north.arrow.head[1][0] + north.arrow.head[2][0], 2 * north.arrow.base_x, eps);
+        EXPECT_NEAR(north.arrow.head[1][1] + north.arrow.head[2][1], 2 * north.arrow.base_y, eps);
+        EXPECT_NEAR(north.arrow.base_x - north.arrow.tail_x, turned ? 5 : 0, eps);
+        EXPECT_NEAR(north.arrow.base_y - north.arrow.tail_y, turned ? 0 : 5, eps);
         // Its "N" on its left, all of it before the bar, at the bottom margin's baseline.
         EXPECT_EQ(north.label.text, "N");
         EXPECT_EQ(north.label.y, 18);
         EXPECT_EQ(north.left, north.label.x);
-        EXPECT_LT(north.label.x + helvetica_width("N", 7), std::min(north.tail_x, tip[0]));
-        EXPECT_LT(std::max(north.tail_x, tip[0]), bar.left);
-        EXPECT_GT(std::min(north.tail_y, tip[1]), 18 - 2);
+        EXPECT_LT(north.label.x + helvetica_width("N", 7), std::min(north.arrow.tail_x, tip[0]));
+        EXPECT_LT(std::max(north.arrow.tail_x, tip[0]), bar.left);
+        EXPECT_GT(std::min(north.arrow.tail_y, tip[1]), 18 - 2);
     }
 }
 

@@ -552,9 +552,9 @@ TEST(SvgWriter, ThePagePartsInTheirPlacesWithYDown) {
     // The north arrow's head, filled, at the place the page gives it.
     ASSERT_TRUE(page.north.has_value());
     std::string head;
-    for (std::size_t i = 0; i < page.north->head.size(); ++i) {
-        head += (i == 0 ? "M" : "L") + page_number(page.north->head[i][0]) + " " +
-                y(page.north->head[i][1]);
+    for (std::size_t i = 0; i < page.north->arrow.head.size(); ++i) {
+        head += (i == 0 ? "M" : "L") + page_number(page.north->arrow.head[i][0]) + " " +
+                y(page.north->arrow.head[i][1]);
     }
     EXPECT_NE(group(doc, "<g class=\"north-arrow\">").find("<path d=\"" + head + "Z\"/>"),
               std::string::npos)
