@@ -81,6 +81,34 @@ double signed_distance(std::span<const Ring> rings, double x, double y) {
     return (inside ? 1 : -1) * std::sqrt(least);
 }
 
+/// A point surely inside the area (the first ring less the others): the middle of the widest
+/// stretch inside it along the line across the middle of its bounds, between two integer
+/// heights so that the line meets no vertex. One pass over the edges.
+std::optional<std::array<double, 2>> inside_on_middle_line(std::span<const Ring> rings,
+                                                           double min_y, double max_y) {
+    const double y = std::floor((min_y + max_y) / 2) + 0.5;
+    std::vector<double> crossings;
+    for (const Ring& ring : rings) {
+        for (std::uint32_t i = 0, j = ring.count - 1; i < ring.count; j = i++) {
+            const AreaPoint& a = ring.points[i];
+            const AreaPoint& b = ring.points[j];
+            if ((a.y > y) != (b.y > y)) {
+                crossings.push_back(a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y));
+            }
+        }
+    }
+    std::sort(crossings.begin(), crossings.end());
+    std::optional<std::array<double, 2>> widest;
+    double width = 0;
+    for (std::size_t i = 0; i + 1 < crossings.size(); i += 2) {
+        if (crossings[i + 1] - crossings[i] > width) {
+            width = crossings[i + 1] - crossings[i];
+            widest = std::array{(crossings[i] + crossings[i + 1]) / 2, y};
+        }
+    }
+    return widest;
+}
+
 /// The point of the area (the first ring less the others) farthest from its edges, found by
 /// refining square cells from the best first; the probes are bounded, fewer for rings of many
 /// edges, so that a sector of any size costs a bounded number of edge distances.
@@ -120,12 +148,13 @@ std::array<double, 2> pole_of_inaccessibility(std::span<const Ring> rings) {
         --probes;
         return Cell{x, y, half, signed_distance(rings, x, y)};
     };
-    const double size = std::max(std::min(width, height), std::max(width, height) / 8);
+    double size = std::max(std::min(width, height), std::max(width, height) / 8);
     Cell best = probe(min_x + width / 2, min_y + height / 2, 0);
-    if (size <= 0) {
-        return {best.x, best.y};
+    // The first cells are within the probes left: coarser cells for a sector of many edges.
+    if (size > 0 && std::ceil(width / size) * std::ceil(height / size) > double(probes)) {
+        size = probes > 0 ? std::max(size, std::sqrt(width * height / double(probes))) : 0;
     }
-    for (double x = min_x; x < max_x; x += size) {
+    for (double x = min_x; size > 0 && x < max_x; x += size) {
         for (double y = min_y; y < max_y; y += size) {
             cells.push(probe(x + size / 2, y + size / 2, size / 2));
         }
@@ -144,6 +173,12 @@ std::array<double, 2> pole_of_inaccessibility(std::span<const Ring> rings) {
             for (const double dy : {-half, half}) {
                 cells.push(probe(cell.x + dx, cell.y + dy, half));
             }
+        }
+    }
+    // Few probes in a winding sector may all miss it: a box outside its sector would mislead.
+    if (best.distance <= 0) {
+        if (const auto inside = inside_on_middle_line(rings, min_y, max_y)) {
+            return *inside;
         }
     }
     return {best.x, best.y};
