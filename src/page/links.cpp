@@ -73,9 +73,22 @@ double signed_distance(std::span<const Ring> rings, double x, double y) {
     bool inside = false;
     double least = std::numeric_limits<double>::infinity();
     for (const Ring& ring : rings) {
-        inside = inside != inside_ring(ring, x, y);
         for (std::uint32_t i = 0, j = ring.count - 1; i < ring.count; j = i++) {
-            least = std::min(least, segment_distance_squared(x, y, ring.points[i], ring.points[j]));
+            const AreaPoint& a = ring.points[i];
+            const AreaPoint& b = ring.points[j];
+            if ((a.y > y) != (b.y > y) && x < double(b.x - a.x) * (y - a.y) / (b.y - a.y) + a.x) {
+                inside = !inside;
+            }
+            // An edge whose bounds lie farther than the nearest edge so far is passed over.
+            const double low_x = std::min(a.x, b.x);
+            const double high_x = std::max(a.x, b.x);
+            const double low_y = std::min(a.y, b.y);
+            const double high_y = std::max(a.y, b.y);
+            const double gap_x = x < low_x ? low_x - x : x > high_x ? x - high_x : 0;
+            const double gap_y = y < low_y ? low_y - y : y > high_y ? y - high_y : 0;
+            if (gap_x * gap_x + gap_y * gap_y < least) {
+                least = std::min(least, segment_distance_squared(x, y, a, b));
+            }
         }
     }
     return (inside ? 1 : -1) * std::sqrt(least);
@@ -132,7 +145,7 @@ std::array<double, 2> pole_of_inaccessibility(std::span<const Ring> rings) {
     }
     // At most about 50,000 edge distances a sector, and 32 probes: a box is a few points
     // across, and the point need only lie well inside.
-    std::int64_t probes = std::max<std::int64_t>(2, static_cast<std::int64_t>(50'000 / edges));
+    std::int64_t probes = std::max<std::int64_t>(1, static_cast<std::int64_t>(50'000 / edges));
     probes = std::min<std::int64_t>(probes, 32);
     const double precision = std::max(1.0, std::max(width, height) / 64);
     struct Cell {
@@ -216,16 +229,6 @@ class LevelIndex {
                 lent.push_back(control.tag);
             }
         }
-        for (std::size_t t = 0; t < links.things.size(); ++t) {
-            if (links.things[t].tid != 0) {
-                things_by_tid_[links.things[t].tid].push_back(static_cast<std::uint32_t>(t));
-            }
-        }
-        for (std::size_t i = 0; i < links.lines.size(); ++i) {
-            if (links.lines[i].id != 0) {
-                lines_by_id_[links.lines[i].id].push_back(links.lines[i].line);
-            }
-        }
         // Each sector's loops, in the loops' order: its first outer loop is its largest.
         loop_start_.assign(sectors + 1, 0);
         for (const AreaLoops::Loop& loop : level.areas.loops) {
@@ -257,10 +260,28 @@ class LevelIndex {
     const std::vector<std::uint32_t>& sectors_of_tag(std::int64_t tag) const {
         return find_in(sectors_by_tag_, tag);
     }
-    const std::vector<std::uint32_t>& things_of_tid(std::int64_t tid) const {
+    // The things by TID and the lines by id, indexed when a teleporter first asks.
+    const std::vector<std::uint32_t>& things_of_tid(std::int64_t tid) {
+        if (!things_indexed_) {
+            things_indexed_ = true;
+            for (std::size_t t = 0; t < level_.links.things.size(); ++t) {
+                if (level_.links.things[t].tid != 0) {
+                    things_by_tid_[level_.links.things[t].tid].push_back(
+                        static_cast<std::uint32_t>(t));
+                }
+            }
+        }
         return find_in(things_by_tid_, tid);
     }
-    const std::vector<std::uint32_t>& lines_of_id(std::int64_t id) const {
+    const std::vector<std::uint32_t>& lines_of_id(std::int64_t id) {
+        if (!lines_indexed_) {
+            lines_indexed_ = true;
+            for (const LinkLine& line : level_.links.lines) {
+                if (line.id != 0) {
+                    lines_by_id_[line.id].push_back(line.line);
+                }
+            }
+        }
         return find_in(lines_by_id_, id);
     }
     /// Of a control sector the page leaves out, the tags its control lines name; none for
@@ -374,7 +395,9 @@ class LevelIndex {
   private:
     const MapLevel& level_;
     Index sectors_by_tag_;
+    bool things_indexed_ = false;
     Index things_by_tid_;
+    bool lines_indexed_ = false;
     Index lines_by_id_;
     std::unordered_map<std::uint32_t, std::vector<std::int32_t>> tags_lent_by_;
     std::vector<std::uint32_t> loop_start_;
@@ -471,11 +494,20 @@ LinkPlan plan_links(const MapLevel& level, const MapOptions& options) {
     std::vector<std::int64_t> group_tags;
     std::int64_t last_tag = 0;
     std::size_t last_group = 0;
+    // Lines of one special come in runs: each run looks its action up once.
+    std::optional<std::int32_t> special;
+    LineAction action;
+    std::array<std::int64_t, 5> last_args{};
+    std::uint8_t tag_bits = 0;
     for (const LinkLine& link : links.lines) {
         if (link.line >= level.lines.size()) {
             continue;
         }
-        const LineAction action = line_action(level.game, links.hexen_numbering, link.special);
+        const bool same_special = special == link.special;
+        if (!same_special) {
+            special = link.special;
+            action = line_action(level.game, links.hexen_numbering, link.special);
+        }
         const std::span<const std::int64_t, 5> args(link.args);
         const auto [x, y] = midpoint(level.lines[link.line]);
         if (is_teleporter(action)) {
@@ -490,15 +522,18 @@ LinkPlan plan_links(const MapLevel& level, const MapOptions& options) {
             }
             continue;
         }
-        const std::uint8_t tags = link_tag_arguments(action, args);
-        if (tags == 0) {
+        if (!same_special || link.args != last_args) {
+            last_args = link.args;
+            tag_bits = link_tag_arguments(action, args);
+        }
+        if (tag_bits == 0) {
             continue;
         }
-        const LineKind key = trigger_key(level.game, action, args);
-        const std::string_view rgb =
-            options.colour && key != LineKind::plain ? kind_style(key).rgb : black_rgb;
+        const LineKind key =
+            options.colour ? trigger_key(level.game, action, args) : LineKind::plain;
+        const std::string_view rgb = key != LineKind::plain ? kind_style(key).rgb : black_rgb;
         for (std::size_t at = 0; at < args.size(); ++at) {
-            if ((tags >> at & 1u) == 0) {
+            if ((tag_bits >> at & 1u) == 0) {
                 continue;
             }
             if (args[at] != last_tag) {
@@ -594,9 +629,7 @@ PlacedLinks place_links(const LinkPlan& plan, const MapFrame& frame, double page
     // Boxes at one point (to a hundredth of a point) stand side by side, centred on it. Most
     // points hold one box: those that share one are found through a table of the points, and
     // only they are sorted.
-    const auto hundredths = [](double v) {
-        return static_cast<std::int64_t>(std::floor(v * 100 + 0.5));
-    };
+    const auto hundredths = rounded_hundredths;
     struct Keyed {
         std::int64_t x;
         std::int64_t y;
@@ -616,7 +649,7 @@ PlacedLinks place_links(const LinkPlan& plan, const MapFrame& frame, double page
     }
     constexpr std::size_t empty = SIZE_MAX;
     std::vector<std::size_t> table(count > 0 ? slots : 0, empty);
-    std::vector<bool> shared(count, false);
+    std::vector<std::uint8_t> shared(count, 0);
     for (std::size_t i = 0; i < count; ++i) {
         const auto hash = static_cast<std::uint64_t>(keys[i].x) * 0x9E3779B97F4A7C15u ^
                           static_cast<std::uint64_t>(keys[i].y) * 0xC2B2AE3D27D4EB4Fu;
@@ -628,8 +661,8 @@ PlacedLinks place_links(const LinkPlan& plan, const MapFrame& frame, double page
             }
             const Keyed& other = keys[table[slot]];
             if (other.x == keys[i].x && other.y == keys[i].y) {
-                shared[i] = true;
-                shared[table[slot]] = true;
+                shared[i] = 1;
+                shared[table[slot]] = 1;
                 break;
             }
         }

@@ -117,6 +117,13 @@ struct PlacedLinks {
 PlacedLinks place_links(const LinkPlan& plan, const MapFrame& frame, double page_width,
                         double page_height);
 
+/// floor(value * 100 + 0.5), without a call: a page point to the nearest hundredth.
+inline std::int64_t rounded_hundredths(double value) {
+    const double scaled = value * 100 + 0.5;
+    const auto truncated = static_cast<std::int64_t>(scaled);
+    return truncated - (static_cast<double>(truncated) > scaled ? 1 : 0);
+}
+
 /// The MapFrame's scale as the documents write it: to six decimals.
 double written_scale(double scale);
 

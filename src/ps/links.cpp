@@ -12,7 +12,7 @@ namespace {
 
 /// Page points to a hundredth, without trailing zeros, written at p: its end.
 char* write_points(char* p, double value) {
-    auto hundredths = static_cast<std::int64_t>(std::floor(value * 100 + 0.5));
+    auto hundredths = rounded_hundredths(value);
     if (hundredths < 0) {
         *p++ = '-';
         hundredths = -hundredths;
@@ -177,7 +177,9 @@ void write_link_marks(const LinkPlan& plan, const PlacedLinks& placed, OutputSin
     std::size_t group = SIZE_MAX;
     std::string_view rgb;
     for (const PlacedLinkBox& box : placed.boxes) {
-        if (box.group != group || box.rgb != rgb) {
+        const bool same_rgb =
+            (box.rgb.data() == rgb.data() && box.rgb.size() == rgb.size()) || box.rgb == rgb;
+        if (box.group != group || !same_rgb) {
             group = box.group;
             rgb = box.rgb;
             out.put(postscript_string(plan.groups[group].label));
