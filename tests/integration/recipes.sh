@@ -131,7 +131,7 @@ run_document() { # name blocks-file
             </dev/null >"$work/out" 2>"$work/err"
         local status=$?
         local written
-        written=$(cd "$folder" && find . -type f -newer "$work/before" -printf '%P\n')
+        written=$(cd "$folder" && find . -type f -newer "$work/before" | sed 's|^\./||')
         if ((status != 0)); then
             fail "$name: exit status $status from: $shown ($(head -c 300 "$work/err"))"
             continue
