@@ -3,8 +3,9 @@
 # what quon does: the README's indented blocks and the blocks of the manual's EXAMPLES, one
 # document's blocks after another in one folder (as a reader would run them), with QUON as
 # build/quon and as quon. Each block must exit with status 0 and write something, to
-# standard output or to a file, and leave no file empty. A command that cannot run here
-# is on the list of exemptions below, and every exemption must still match a command shown.
+# standard output or to a file, and leave no file empty; a PNG holds one page. A command
+# that cannot run here is on the list of exemptions below, and every exemption must still
+# match a command shown.
 #   recipes.sh QUON SOURCE_DIR EXAMPLES_WAD
 # Exits 77 (skipped) when a tool or a WAD the recipes use is missing.
 set -uo pipefail
@@ -142,6 +143,10 @@ run_document() { # name blocks-file
         local file
         while IFS= read -r file; do
             [[ -z $file || -s $folder/$file ]] || fail "$name: $file is empty after: $shown"
+            # A PNG holds one image: of several written into one file, viewers show the first.
+            if [[ $file == *.png ]] && (($(grep -ao IEND "$folder/$file" | wc -l) != 1)); then
+                fail "$name: $file holds more than one image, after: $shown"
+            fi
         done <<<"$written"
     done
 }
