@@ -6,10 +6,9 @@
 #include <string>
 
 #include "../game/game.h"
+#include "io/version.h"
 
 namespace quon {
-
-inline constexpr const char* version_text = "RQX 1.3a";
 
 /// The paper a page is laid out for: its name as the document gives it, and its size in
 /// points.

@@ -22,6 +22,12 @@ bool is_option(std::string_view arg, std::string_view name) {
     return true;
 }
 
+/// Whether arg asks for the usage screen: /? and /H (either with a dash), or --help.
+bool is_help(std::string_view arg) {
+    return is_option(arg, "?") || is_option(arg, "H") ||
+           (arg.starts_with("--") && is_option(arg.substr(1), "help"));
+}
+
 struct NamedPaper {
     std::string_view name;
     int width;
@@ -126,7 +132,7 @@ MapOptions parse_command_line(std::span<const std::string> args) {
         if (is_option(args[pos], "NS")) {
             options.draw_player_starts = false;
         }
-        if (is_option(args[pos], "?")) {
+        if (is_help(args[pos])) {
             options.show_help = true;
         }
         // /P without a value names no paper, and is refused as an unknown one.

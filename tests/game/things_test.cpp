@@ -7,6 +7,7 @@
 #include <cctype>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -254,13 +255,46 @@ std::string listed(const std::vector<std::string>& items) {
     return text;
 }
 
-/// The page's tables, from its first game's heading to its end.
-std::string tables_page() {
-    std::ostringstream page;
-    for (const Game game : all_games) {
-        if (game == Game::doom) {
+/// What Doom's rows say that the program does not hold: the aside after a name ("shotgun
+/// guy (former sergeant)") and the name Freedoom gives the thing, by type.
+struct OtherNames {
+    std::string aside;
+    std::string freedoom;
+};
+
+/// The other names of Doom's rows on the page, from its Doom heading to the next heading.
+std::map<std::int32_t, OtherNames> doom_other_names(const std::string& page) {
+    std::map<std::int32_t, OtherNames> names;
+    const std::size_t start = page.find("## " + std::string(game_title(Game::doom)) + "\n");
+    std::istringstream lines(page.substr(start == std::string::npos ? page.size() : start + 3));
+    for (std::string line; std::getline(lines, line) && !line.starts_with("## ");) {
+        if (!line.starts_with("| (")) {
             continue;
         }
+        std::vector<std::string> cells;
+        for (std::size_t at = 1, bar; (bar = line.find(" |", at)) != std::string::npos;
+             at = bar + 2) {
+            cells.push_back(line.substr(at + 1, bar - at - 1));
+        }
+        if (cells.size() != 5) {
+            continue;
+        }
+        OtherNames& other = names[std::stoi(cells[1])];
+        const std::size_t aside = cells[2].find(" (");
+        if (aside != std::string::npos && cells[2].ends_with(")")) {
+            other.aside = cells[2].substr(aside);
+        }
+        other.freedoom = cells[4];
+    }
+    return names;
+}
+
+/// The page's tables, from its first game's heading to its end; Doom's with a column of
+/// Freedoom's names.
+std::string tables_page(const std::map<std::int32_t, OtherNames>& doom_names) {
+    std::ostringstream page;
+    for (const Game game : all_games) {
+        const bool doom = game == Game::doom;
         const std::span<const ThingInfo> table = thing_table(game);
         page << "## " << game_title(game) << "\n";
         std::vector<std::string> multi;
@@ -280,15 +314,20 @@ std::string tables_page() {
         };
         for (const auto& part : parts) {
             page << "\n**" << part.heading << "**\n\n"
-                 << "| tag | type | thing | " << part.last_column << " |\n|---|---|---|---|\n";
+                 << "| tag | type | thing | " << part.last_column
+                 << (doom ? " | in Freedoom |\n|---|---|---|---|---|\n"
+                          : " |\n|---|---|---|---|\n");
             for (const ThingInfo& info : table) {
                 if (info.group != part.group) {
                     continue;
                 }
-                page << "| (" << info.tag << ") | " << info.type << " | " << info.name << " | "
+                const auto other = doom_names.find(info.type);
+                const bool named = doom && other != doom_names.end();
+                page << "| (" << info.tag << ") | " << info.type << " | " << info.name
+                     << (named ? other->second.aside : "") << " | "
                      << (info.group == G::object ? key_colour(info.key)
                                                  : std::to_string(info.radius))
-                     << " |\n";
+                     << (doom ? " | " + (named ? other->second.freedoom : "?") : "") << " |\n";
             }
         }
         page << (game == Game::chex ? "" : "\n");
@@ -303,11 +342,11 @@ TEST(Things, PageListsTheTables) {
     std::ostringstream text;
     text << file.rdbuf();
     const std::string page = text.str();
-    const std::size_t start = page.find("## " + std::string(game_title(Game::heretic)) + "\n");
-    ASSERT_NE(start, std::string::npos) << path << " has no Heretic heading";
-    const std::string expected = tables_page();
+    const std::size_t start = page.find("## " + std::string(game_title(Game::doom)) + "\n");
+    ASSERT_NE(start, std::string::npos) << path << " has no Doom heading";
+    const std::string expected = tables_page(doom_other_names(page));
     EXPECT_TRUE(page.substr(start) == expected)
-        << path << " should read, from its Heretic heading to its end:\n"
+        << path << " should read, from its Doom heading to its end:\n"
         << expected;
 }
 

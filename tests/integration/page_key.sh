@@ -3,15 +3,15 @@
 # /ALL /S3 /C: Ghostscript draws each atlas without error and inside the paper (144x144,
 # 300x300, A5, A4, A0); on A4, 300x300 and 144x144, ps2pdf leaves every page unrotated, the
 # key's band shows exactly the tags and names the key lists, each tag beside its name and
-# every tag drawn on the map listed (or counted in "and N more"), the names are the README's,
-# no word lies outside the paper, and MuPDF finds every character upright.
+# every tag drawn on the map listed (or counted in "and N more"), the names are those of
+# docs/things.md, no word lies outside the paper, and MuPDF finds every character upright.
 #   page_key.sh QUON WAD...
 # Exits 77 (skipped) when a tool or a WAD is missing.
 set -uo pipefail
 
 quon=$1
 shift
-readme=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/README.md
+things=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/docs/things.md
 for tool in gs ps2pdf pdfinfo pdftotext mutool; do
     if ! command -v "$tool" >/dev/null; then
         echo "SKIP: $tool is not installed (ghostscript, poppler-utils, mupdf-tools)"
@@ -24,7 +24,7 @@ for wad in "$@"; do
         exit 77
     fi
 done
-[[ -r $readme ]] || { echo "FAIL: no $readme to take the things' names from"; exit 1; }
+[[ -r $things ]] || { echo "FAIL: no $things to take the things' names from"; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
@@ -40,9 +40,9 @@ report() { # a file of FAIL lines, when it has any
     fi
 }
 
-# Doom's things by the README's tables: class (m for monsters and player starts, whose
+# Doom's things by the tables of docs/things.md: class (m for monsters and player starts, whose
 # lines end in m; o for objects), tag, name without its parenthesis.
-awk -v OFS='\t' '/^## Things and their tags/ { on = 1; next }
+awk -v OFS='\t' '/^## Doom$/ { on = 1; next }
     on && /^## / { exit }
     on && /^\*\*(Monsters|Player starts)/ { class = "m" }
     on && /^\*\*Objects/ { class = "o" }
@@ -51,8 +51,8 @@ awk -v OFS='\t' '/^## Things and their tags/ { on = 1; next }
         tag = f[2]; gsub(/[ ()]/, "", tag)
         name = f[4]; gsub(/^ +| +$/, "", name); sub(/ \(.*\)$/, "", name)
         print class, tag, name
-    }' "$readme" >names
-[[ -s names ]] || { echo "FAIL: the README has no table of Doom's things"; exit 1; }
+    }' "$things" >names
+[[ -s names ]] || { echo "FAIL: $things has no table of Doom's things"; exit 1; }
 
 # What each page's PostScript says: its key's symbols (S page class tag x y) and texts
 # (T page x y text, the last one "and N more" where entries are left out), and the tags
@@ -111,8 +111,8 @@ pdf_words() {
 # The band is the key's rows from the bottom margin up: 10 points a row, its top row's
 # baseline 7.5 points below the band's top. Its words must be the key's tags and names
 # word for word, each tag just left of its name on its row; the key must list each tag
-# the map draws, or count the ones it leaves out; each name is the README's (or its start
-# cut with "..."), a shared tag's names joined by " / ".
+# the map draws, or count the ones it leaves out; each name is that of docs/things.md (or
+# its start cut with "..."), a shared tag's names joined by " / ".
 check_key() { # ps-records words label
     awk -F'\t' -v label="$3" '
     function fail(message) { print "FAIL: " label " page " p ": " message; bad++ }
@@ -158,7 +158,7 @@ check_key() { # ps-records words label
                 for (k = 1; k <= n; k++) shown[nw[k]]++
                 parts = split(name, part, " / ")
                 for (k = 1; k <= parts; k++)
-                    if (!is_name(class, tag, part[k])) fail(tag " is named \"" part[k] "\", not as the README names it")
+                    if (!is_name(class, tag, part[k])) fail(tag " is named \"" part[k] "\", not as docs/things.md names it")
                 # The tag in its symbol just left of its name, on its row.
                 found_tag = 0; found_name = 0
                 baseline = page_height[p] - ty[p, s]

@@ -34,37 +34,62 @@ class EndToEnd : public test::ExecutableTest {};
 const std::string hint = "Type QUON /? for help.\n";
 
 TEST_F(EndToEnd, UsageScreenWhateverElseIsGiven) {
-    const Exec result = run({"/D", "/W", "missing.wad", "-?"});
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "\nQUON: The Vellograph, Version RQX 1.3a\n"
-                          "---------------------------------------------------------\n"
-                          "Produces PostScript map of Doom level on stdout.\n\n"
-                          "QUON [options]\n"
-                          "\n"
-                          "  /W wadfile.WAD     Wadfile to read from.  (Default: DOOM.WAD)\n"
-                          "  /L level           Level to draw.  (Default: E1M1)\n"
-                          "  /S1                Draw things present at skills 1 & 2.\n"
-                          "  /S3                Draw things present at skill 3.\n"
-                          "  /S4                Draw things present at skills 4 & 5.\n"
-                          "  /MUL               Draw things present in multi-player mode.\n"
-                          "  /NO                Don't draw objects.\n"
-                          "  /NM                Don't draw monsters.\n"
-                          "  /NS                Don't draw player start positions.\n"
-                          "  /ALL               Draw every level, a page each, in one document.\n"
-                          "  /C                 Draw keys, locked doors, exits and teleporters "
-                          "in colour.\n"
-                          "  /T                 Show what switches open, teleporter arrows "
-                          "and secrets.\n"
-                          "  /P paper           Paper to lay out for: A4, A3, LEGAL ... or WxH "
-                          "in points.\n"
-                          "  /G game            Game of the things: DOOM, HERETIC, HEXEN, "
-                          "STRIFE, CHEX.\n"
-                          "  /F format          Document format: PS, PDF, SVG.\n"
-                          "  /?                 Display command-line options.\n\n"
-                          "First release of this program: 22 December 2026.\n"
-                          "Draws the level format of Doom, released 10 December 1993.\n"
-                          "Page layout for PostScript Level 1, defined 1985.\n");
-    EXPECT_EQ(result.status, 1);
+    const std::string usage =
+        "\nQUON: The Vellograph, Version RQX 1.3a\n"
+        "---------------------------------------------------------\n"
+        "Produces PostScript map of Doom level on stdout.\n\n"
+        "QUON [options]\n"
+        "\n"
+        "  /W wadfile.WAD     Wadfile, or .pk3, .pk7 or .zip mod.  (Default: DOOM.WAD)\n"
+        "  /L level           Level to draw.  (Default: E1M1)\n"
+        "  /S1                Draw things present at skills 1 & 2.\n"
+        "  /S3                Draw things present at skill 3.\n"
+        "  /S4                Draw things present at skills 4 & 5.\n"
+        "  /MUL               Draw things present in multi-player mode.\n"
+        "  /NO                Don't draw objects.\n"
+        "  /NM                Don't draw monsters.\n"
+        "  /NS                Don't draw player start positions.\n"
+        "  /ALL               Draw every level, a page each, in one document.\n"
+        "  /C                 Colour floors, keys, locked doors, exits and teleporters.\n"
+        "  /T                 Show what switches open, teleporter arrows and secrets.\n"
+        "  /P paper           Paper to lay out for: A4, A3, LEGAL ... or WxH in points.\n"
+        "  /G game            Game of the things: DOOM, HERETIC, HEXEN, STRIFE, CHEX.\n"
+        "  /F format          Document format: PS, PDF, SVG.\n"
+        "  /?                 Display command-line options.\n\n"
+        "First release of this program: 22 December 2026.\n"
+        "Draws the level format of Doom, released 10 December 1993.\n"
+        "Page layout for PostScript Level 1, defined 1985.\n";
+    // Where people look for help: each spelling shows the same screen, whatever else is
+    // given, even a value taken by /W.
+    const std::vector<std::string> asks[] = {
+        {"/?"},
+        {"-?"},
+        {"/h"},
+        {"-H"},
+        {"--help"},
+        {"--HELP"},
+        {"/D", "/W", "missing.wad", "-?"},
+        {"/W", "missing.wad", "/ALL", "-h"},
+        {"/W", "--help"},
+    };
+    for (const auto& args : asks) {
+        SCOPED_TRACE(args.back());
+        const Exec result = run(args);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, usage);
+        EXPECT_EQ(result.status, 1);
+    }
+    std::istringstream lines(usage);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_LE(line.size(), 78u) << line;
+    }
+    // Near misses are no options, and are ignored as any other bare argument is.
+    for (const std::string not_help : {"-help", "---help", "/help", "--h", "help"}) {
+        SCOPED_TRACE(not_help);
+        const Exec result = run({not_help});
+        EXPECT_EQ(result.err.substr(0, 23), "Could not open DOOM.WAD");
+        EXPECT_EQ(result.status, 1);
+    }
 }
 
 TEST_F(EndToEnd, FailuresBeforeTheDocument) {
@@ -175,9 +200,12 @@ TEST_F(EndToEnd, FailuresBeforeTheDocument) {
 
 TEST_F(EndToEnd, DefaultFileAndLevel) {
     write_file(dir_ / "doom.wad", wad_with_level(basic_level()));
-    // /W as the last argument keeps the default file.
+    write_file(dir_ / "other.wad", Bytes(4, 0));
+    // /W as the last argument keeps the default file, and a file named without /W is a bare
+    // argument, which is ignored.
     for (const auto& args :
-         {std::vector<std::string>{}, std::vector<std::string>{"/l", "e1m1", "/W"}}) {
+         {std::vector<std::string>{}, std::vector<std::string>{"/l", "e1m1", "/W"},
+          std::vector<std::string>{"other.wad"}}) {
         const Exec result = run(args);
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.err, "");
