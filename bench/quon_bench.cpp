@@ -551,29 +551,30 @@ Level random_shape_level() {
                       {-32768, -32768, 512, 512});
 }
 
-/// A small level of about 40 lines, its shape and contents varied by seed: a room of 32
-/// walls round a pillar of 4 and a closet of 4, some sectors secret, a few things.
+/// A small level of 40 lines, its size and contents varied by seed: a round room of 32 walls
+/// with a pillar of 4 and a closet of 4 in it, some of those secret, and a few things.
 Level small_level(int seed) {
     Random random(static_cast<std::uint32_t>(seed) + 1000);
     std::vector<VertexRec> vertex_list;
     const int radius = 512 + random.below(1024);
-    for (int i = 0; i < 32; ++i) {
-        // Points round a circle, from a table of its first eighth.
-        constexpr int cosines[] = {1000, 981, 924, 831, 707};
-        const int octant = i / 4;
-        const int step = i % 4;
-        const int a = cosines[step] * radius / 1000;
-        const int b = cosines[4 - step] * radius / 1000;
-        const int xs[] = {a, b, -b, -a, -a, -b, b, a};
-        const int ys[] = {b, a, a, b, -b, -a, -a, -b};
-        vertex_list.push_back({xs[octant], ys[octant]});
+    // Points round a circle, a quarter at a time from a table of its first quarter.
+    constexpr int cosines[] = {1000, 981, 924, 831, 707, 556, 383, 195};
+    for (int quarter = 0; quarter < 4; ++quarter) {
+        for (int step = 0; step < 8; ++step) {
+            int x = cosines[step] * radius / 1000;
+            int y = step == 0 ? 0 : cosines[8 - step] * radius / 1000;
+            for (int turn = 0; turn < quarter; ++turn) {
+                x = -std::exchange(y, x);
+            }
+            vertex_list.push_back({x, y});
+        }
     }
     const int p = 64 + random.below(128);
     for (const auto& [x, y] : {std::pair{-p, -p}, {-p, p}, {p, p}, {p, -p}}) {
         vertex_list.push_back({x, y});
     }
-    const int c = radius + 64;
-    for (const auto& [x, y] : {std::pair{c, -64}, {c, 64}, {c + 128, 64}, {c + 128, -64}}) {
+    const int c = radius / 2;
+    for (const auto& [x, y] : {std::pair{c, -48}, {c, 48}, {c + 96, 48}, {c + 96, -48}}) {
         vertex_list.push_back({x, y});
     }
     std::vector<LinedefRec> line_list;
@@ -948,7 +949,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "quon_bench: cannot write %s\n", markdown->c_str());
             status = 1;
         }
-        fs::remove_all(work);
+        if (std::getenv("QUON_BENCH_KEEP") != nullptr) {
+            std::printf("levels kept in %s\n", work.c_str());
+        } else {
+            fs::remove_all(work);
+        }
         return status;
     }
     cases.push_back(
