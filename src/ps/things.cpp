@@ -24,9 +24,23 @@ void pad(std::string_view text, char (&to)[ThingTexts::capacity], std::uint8_t& 
     std::memcpy(to, text.data(), size);
 }
 
+/// What starts a thing's line: its tag, and the radius of its disc where it has one, which
+/// a monster's line gives in three places ("(SR)  20 ", "(P1) 16 ", "(BK) ").
+std::string line_start(const ThingInfo& info) {
+    std::string text = "(" + std::string(info.tag) + ") ";
+    if (info.group != ThingGroup::object) {
+        const std::string radius = std::to_string(info.radius);
+        if (info.group == ThingGroup::monster && radius.size() < 3) {
+            text.append(3 - radius.size(), ' ');
+        }
+        text += radius + " ";
+    }
+    return text;
+}
+
 ThingTexts texts_of(const ThingInfo& info, bool colour) {
     ThingTexts texts;
-    pad(std::string(info.prefix) + " ", texts.start, texts.start_size);
+    pad(line_start(info), texts.start, texts.start_size);
     const std::string end = colour && info.key != LineKind::plain
                                 ? " " + std::string(kind_style(info.key).rgb) + " k\n"
                             : info.group == ThingGroup::object ? " a\n"
@@ -64,31 +78,29 @@ ThingTexts tag_texts_of(const ThingInfo& info) {
     return texts;
 }
 
-/// One line per drawn thing: its texts (made once for each type of the game's table by
-/// make_texts), its angle where they ask for it, and its position.
+/// One line per drawn thing: its texts (made by make_texts once for each type of the game's
+/// table that the level draws), its angle where they ask for it, and its position.
 template <class MakeTexts>
 void write_thing_lines(const MapLevel& level, const ThingFilter& drawn, MakeTexts make_texts,
                        OutputSink& out) {
     constexpr std::size_t longest_line = 2 * ThingTexts::capacity + 3 * 7;
-    // A thing whose entry lies outside the table (none does) has its texts made for it.
-    const std::span<const ThingInfo> table = thing_table(level.game);
-    std::vector<ThingTexts> table_texts;
-    table_texts.reserve(table.size());
-    for (const ThingInfo& info : table) {
-        table_texts.push_back(make_texts(info));
-    }
-    const auto table_start = reinterpret_cast<std::uintptr_t>(table.data());
+    // For each type of the table, one more than the place of its texts in made, or 0.
+    const std::size_t table_size = thing_table(level.game).size();
+    std::vector<std::uint16_t> made_at(table_size, 0);
+    std::vector<ThingTexts> made;
     ThingTexts stray;
     for (const MapThing& thing : level.things) {
         if (!drawn(thing)) {
             continue;
         }
-        // An entry before the table's start wraps round to a large index.
-        const std::size_t index =
-            (reinterpret_cast<std::uintptr_t>(thing.info) - table_start) / sizeof(ThingInfo);
         const ThingTexts* texts = &stray;
-        if (index < table_texts.size()) {
-            texts = &table_texts[index];
+        if (thing.kind < table_size) {
+            std::uint16_t& at = made_at[thing.kind];
+            if (at == 0) {
+                made.push_back(make_texts(*thing.info));
+                at = static_cast<std::uint16_t>(made.size());
+            }
+            texts = &made[at - 1u];
         } else {
             stray = make_texts(*thing.info);
         }
