@@ -65,6 +65,34 @@ using Strings = std::unordered_map<std::string, std::string>;
 // ASCII helpers: keywords, keys and level names are compared without regard to case, and
 // the bytes of a name are otherwise kept as they are.
 
+// Classes of a byte for the lexer, looked up in one table rather than compared one by one.
+/// A blank.
+constexpr std::uint8_t blank_class = 1;
+/// Ends a word in every syntax: a blank, a quote, a brace, =, , or ;.
+constexpr std::uint8_t ends_word_class = 2;
+/// Ends a word in LANGUAGE: a bracket.
+constexpr std::uint8_t bracket_class = 4;
+/// May start a comment, which ends a word: /.
+constexpr std::uint8_t slash_class = 8;
+
+constexpr std::array<std::uint8_t, 256> byte_classes = [] {
+    std::array<std::uint8_t, 256> classes{};
+    for (const char c : {' ', '\t', '\n', '\r', '\v', '\f'}) {
+        classes[static_cast<unsigned char>(c)] = blank_class | ends_word_class;
+    }
+    for (const char c : {'"', '{', '}', '=', ',', ';'}) {
+        classes[static_cast<unsigned char>(c)] = ends_word_class;
+    }
+    classes['['] = bracket_class;
+    classes[']'] = bracket_class;
+    classes['/'] = slash_class;
+    return classes;
+}();
+
+std::uint8_t class_of(char c) {
+    return byte_classes[static_cast<unsigned char>(c)];
+}
+
 bool is_blank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
@@ -119,10 +147,20 @@ bool all_blank(std::string_view text) {
     return trim(text).empty();
 }
 
-/// The text as a title shows it: no blanks at either end, tabs and line breaks as spaces.
+/// Appends the text as a title shows it: no blanks at either end, tabs and line breaks as
+/// spaces.
+void append_shown(std::string_view text, std::string& out) {
+    const std::size_t from = out.size();
+    out.append(trim(text));
+    for (auto c = out.begin() + static_cast<std::ptrdiff_t>(from); c != out.end(); ++c) {
+        *c = (class_of(*c) & blank_class) != 0 ? ' ' : *c;
+    }
+}
+
+/// The text as a title shows it.
 std::string shown(std::string_view text) {
-    std::string out(trim(text));
-    std::replace_if(out.begin(), out.end(), is_blank, ' ');
+    std::string out;
+    append_shown(text, out);
     return out;
 }
 
@@ -249,11 +287,17 @@ bool is_text(const Lexeme& lexeme) {
 /// A string's bytes with \" and \\ taken as the characters they stand for; any other
 /// backslash is kept.
 void append_unescaped(std::string_view raw, std::string& out) {
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        if (raw[i] == '\\' && i + 1 < raw.size() && (raw[i + 1] == '"' || raw[i + 1] == '\\')) {
-            ++i;
+    for (;;) {
+        const std::size_t slash = raw.find('\\');
+        if (slash == std::string_view::npos) {
+            out.append(raw);
+            return;
         }
-        out += raw[i];
+        out.append(raw.substr(0, slash));
+        const bool escape =
+            slash + 1 < raw.size() && (raw[slash + 1] == '"' || raw[slash + 1] == '\\');
+        out += raw[escape ? slash + 1 : slash];
+        raw.remove_prefix(escape ? slash + 2 : slash + 1);
     }
 }
 
@@ -307,12 +351,15 @@ class Lexer {
 
     /// Passes over blanks and comments; false where a block comment is never closed.
     bool skip_space() {
-        while (at_ < text_.size()) {
+        const std::size_t size = text_.size();
+        while (at_ < size) {
             const char c = text_[at_];
-            const char after = at_ + 1 < text_.size() ? text_[at_ + 1] : '\0';
-            if (is_blank(c)) {
+            if ((class_of(c) & blank_class) != 0) {
                 ++at_;
-            } else if (c == '/' && after == '/') {
+                continue;
+            }
+            const char after = at_ + 1 < size ? text_[at_ + 1] : '\0';
+            if (c == '/' && after == '/') {
                 skip_line();
             } else if (c == '/' && after == '*') {
                 const std::size_t end = text_.find("*/", at_ + 2);
@@ -330,15 +377,26 @@ class Lexer {
         return true;
     }
 
-    bool ends_word(std::size_t at) const {
-        const char c = text_[at];
-        if (is_blank(c) || c == '"' || c == '{' || c == '}' || c == '=' || c == ',' || c == ';') {
-            return true;
+    /// The end of the word that starts at start.
+    std::size_t word_end(std::size_t start) const {
+        const std::uint8_t ends =
+            ends_word_class | slash_class | (syntax_ == Syntax::language ? bracket_class : 0);
+        const std::size_t size = text_.size();
+        const char* const bytes = text_.data();
+        std::size_t at = start + 1;
+        for (;;) {
+            while (at < size && (byte_classes[static_cast<unsigned char>(bytes[at])] & ends) == 0) {
+                ++at;
+            }
+            if (at >= size || text_[at] != '/') {
+                return at;
+            }
+            // A slash ends a word only where a comment starts.
+            if (at + 1 < size && (text_[at + 1] == '/' || text_[at + 1] == '*')) {
+                return at;
+            }
+            ++at;
         }
-        if (syntax_ == Syntax::language && (c == '[' || c == ']')) {
-            return true;
-        }
-        return c == '/' && at + 1 < text_.size() && (text_[at + 1] == '/' || text_[at + 1] == '*');
     }
 
     Lexeme single(Token kind) {
@@ -347,7 +405,12 @@ class Lexer {
     }
 
     Lexeme scan() {
-        if (!skip_space()) {
+        // Blanks passed over here; a comment, which starts with / or ;, by skip_space.
+        const std::size_t size = text_.size();
+        while (at_ < size && (class_of(text_[at_]) & blank_class) != 0) {
+            ++at_;
+        }
+        if (at_ < size && (text_[at_] == '/' || text_[at_] == ';') && !skip_space()) {
             return Lexeme{Token::fault, {}};
         }
         if (at_ >= text_.size()) {
@@ -388,10 +451,7 @@ class Lexer {
             break;
         }
         const std::size_t start = at_;
-        ++at_;
-        while (at_ < text_.size() && !ends_word(at_)) {
-            ++at_;
-        }
+        at_ = word_end(start);
         return Lexeme{Token::word, text_.substr(start, at_ - start)};
     }
 };
@@ -514,6 +574,9 @@ class MapinfoReader {
     std::vector<Definition>& out_;
     /// The paths of the texts being read, lower-cased: one is not included inside itself.
     std::vector<std::string> reading_;
+    /// A map's name as read, kept from one map to the next so that reading one makes no
+    /// string.
+    std::string value_;
 
     void read(std::string_view text, int depth) {
         Lexer lexer(text, Syntax::mapinfo);
@@ -561,10 +624,16 @@ class MapinfoReader {
         if (!is_text(name)) {
             return false;
         }
-        std::string value = text_of(name);
+        value_.clear();
+        if (name.kind == Token::string) {
+            append_unescaped(name.text, value_);
+        } else {
+            value_.append(name.text);
+        }
+        std::string_view value = value_;
         if (!lookup && !value.empty() && value[0] == '$') {
             lookup = true;
-            value.erase(0, 1);
+            value.remove_prefix(1);
         }
         if (lexer.peek().kind == Token::open_brace) {
             lexer.next();
@@ -580,9 +649,9 @@ class MapinfoReader {
         std::string level = upper(text_of(level_token));
         // Hexen numbers its maps: map 1 is MAP01.
         if (level_token.kind == Token::word && std::all_of(level.begin(), level.end(), is_digit)) {
-            const std::size_t first = level.find_first_not_of('0');
-            level = first == std::string::npos ? "0" : level.substr(first);
-            level = (level.size() < 2 ? "MAP0" : "MAP") + level;
+            const std::size_t first = std::min(level.find_first_not_of('0'), level.size() - 1);
+            const std::size_t digits = level.size() - first;
+            level.replace(0, first, digits < 2 ? "MAP0" : "MAP");
         }
         if (level.empty()) {
             return;
@@ -593,9 +662,14 @@ class MapinfoReader {
             }
             return;
         }
-        const std::string shown_name = shown(value);
-        if (!shown_name.empty()) {
-            add_definition(out_, Definition{rank_mapinfo, level, level + ": " + shown_name, false});
+        // "LEVEL: NAME", made in place, where the name is not blank.
+        std::string title;
+        title.reserve(level.size() + 2 + value.size());
+        title.append(level).append(": ");
+        append_shown(value, title);
+        if (title.size() > level.size() + 2) {
+            add_definition(out_,
+                           Definition{rank_mapinfo, std::move(level), std::move(title), false});
         }
     }
 
