@@ -35,10 +35,10 @@ inline constexpr std::uint8_t single_player = 0x08;
 inline constexpr std::uint8_t multi_player = 0x10;
 } // namespace presence
 
-/// A thing its game draws.
 /// MapThing::kind of a thing whose info is not from its game's table.
 inline constexpr std::uint16_t no_thing_kind = 0xFFFF;
 
+/// A thing its game draws.
 struct MapThing {
     std::int16_t x = 0;
     std::int16_t y = 0;

@@ -744,15 +744,15 @@ class DocumentParts {
         for (std::vector<Member>& class_members : members) {
             class_members.reserve(level_.things.size());
         }
-        std::vector<bool> used(table_size_, false);
+        std::vector<std::uint8_t> used(table_size_, 0);
         for (std::size_t i = 0; i < level_.things.size(); ++i) {
             const MapThing& thing = level_.things[i];
             if (drawn(thing)) {
                 const std::uint32_t type = type_index(thing);
                 if (type >= used.size()) {
-                    used.resize(type + 1, false);
+                    used.resize(type + 1, 0);
                 }
-                used[type] = true;
+                used[type] = 1;
                 members[class_of(*thing.info)].push_back({static_cast<std::uint32_t>(i), type});
             }
         }
