@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <unordered_set>
 
@@ -74,6 +75,8 @@ constexpr std::uint8_t ends_word_class = 2;
 constexpr std::uint8_t bracket_class = 4;
 /// May start a comment, which ends a word: /.
 constexpr std::uint8_t slash_class = 8;
+/// What a braced block is passed over to: a brace, a quote, a slash.
+constexpr std::uint8_t block_class = 16;
 
 constexpr std::array<std::uint8_t, 256> byte_classes = [] {
     std::array<std::uint8_t, 256> classes{};
@@ -86,6 +89,9 @@ constexpr std::array<std::uint8_t, 256> byte_classes = [] {
     classes['['] = bracket_class;
     classes[']'] = bracket_class;
     classes['/'] = slash_class;
+    for (const char c : {'{', '}', '"', '/'}) {
+        classes[static_cast<unsigned char>(c)] |= block_class;
+    }
     return classes;
 }();
 
@@ -150,10 +156,26 @@ bool all_blank(std::string_view text) {
 /// Appends the text as a title shows it: no blanks at either end, tabs and line breaks as
 /// spaces.
 void append_shown(std::string_view text, std::string& out) {
+    text = trim(text);
+    // Blanks other than the space are all below 0x20: a text with no such byte, as most
+    // are, is appended as it is. Eight bytes a step, a byte's top bit set where it is
+    // below 0x20 (a byte of 0x80 or more never sets it).
+    bool control = false;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size() && !control; i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + i, 8);
+        control = ((word - 0x2020202020202020u) & ~word & 0x8080808080808080u) != 0;
+    }
+    for (; i < text.size() && !control; ++i) {
+        control = static_cast<unsigned char>(text[i]) < 0x20;
+    }
     const std::size_t from = out.size();
-    out.append(trim(text));
-    for (auto c = out.begin() + static_cast<std::ptrdiff_t>(from); c != out.end(); ++c) {
-        *c = (class_of(*c) & blank_class) != 0 ? ' ' : *c;
+    out.append(text);
+    if (control) {
+        for (auto c = out.begin() + static_cast<std::ptrdiff_t>(from); c != out.end(); ++c) {
+            *c = (class_of(*c) & blank_class) != 0 ? ' ' : *c;
+        }
     }
 }
 
@@ -377,17 +399,155 @@ class Lexer {
         return true;
     }
 
+  public:
+    /// The next token of those the top level of a MAPINFO acts on: an end, a fault, a brace,
+    /// or a word of three or seven bytes (as "map" and "include" are); the others are passed
+    /// over here.
+    Lexeme next_of_interest() {
+        if (peeked_) {
+            return next();
+        }
+        const std::size_t size = text_.size();
+        for (;;) {
+            while (at_ < size && (class_of(text_[at_]) & blank_class) != 0) {
+                ++at_;
+            }
+            if (at_ < size && (text_[at_] == '/' || text_[at_] == ';') && !skip_space()) {
+                return Lexeme{Token::fault, {}};
+            }
+            if (at_ >= size) {
+                return Lexeme{Token::end, {}};
+            }
+            switch (text_[at_]) {
+            case '{':
+            case '}':
+                return scan();
+            case '"': {
+                const std::size_t end = string_end(at_);
+                if (end >= size) {
+                    at_ = size;
+                    return Lexeme{Token::fault, {}};
+                }
+                at_ = end + 1;
+                break;
+            }
+            case '=':
+            case ',':
+            case ';':
+                ++at_;
+                break;
+            default: {
+                const std::size_t start = at_;
+                at_ = word_end(start);
+                if (at_ - start == 3 || at_ - start == 7) {
+                    return Lexeme{Token::word, text_.substr(start, at_ - start)};
+                }
+                break;
+            }
+            }
+        }
+    }
+
+    /// Passes over the rest of a braced block whose { has been read, nested blocks and all,
+    /// by its braces, strings and comments alone; false where the text ends first or a
+    /// string or comment does not close.
+    bool pass_block() {
+        if (peeked_) {
+            return false;
+        }
+        const std::size_t size = text_.size();
+        for (std::size_t depth = 1;;) {
+            at_ = first_of_class(at_, block_class);
+            if (at_ >= size) {
+                return false;
+            }
+            switch (text_[at_]) {
+            case '{':
+                ++depth;
+                ++at_;
+                break;
+            case '}':
+                ++at_;
+                if (--depth == 0) {
+                    return true;
+                }
+                break;
+            case '"': {
+                const std::size_t end = string_end(at_);
+                if (end >= size) {
+                    at_ = size;
+                    return false;
+                }
+                at_ = end + 1;
+                break;
+            }
+            default:
+                // A slash: a comment, or a byte of a word.
+                if (at_ + 1 < size && (text_[at_ + 1] == '/' || text_[at_ + 1] == '*')) {
+                    if (!skip_space()) {
+                        return false;
+                    }
+                } else {
+                    ++at_;
+                }
+                break;
+            }
+        }
+    }
+
+  private:
+    /// Where the string whose opening quote is at open closes, or the text's size (or past
+    /// it) where it does not; a backslash makes the byte after it part of the string.
+    std::size_t string_end(std::size_t open) const {
+        // Found at once where no backslash comes before the next quote.
+        const std::size_t quote = text_.find('"', open + 1);
+        if (quote == std::string_view::npos) {
+            return text_.size();
+        }
+        if (text_.substr(open + 1, quote - open - 1).find('\\') == std::string_view::npos) {
+            return quote;
+        }
+        std::size_t end = open + 1;
+        while (end < text_.size() && text_[end] != '"') {
+            end += text_[end] == '\\' ? 2 : 1;
+        }
+        return end;
+    }
+
+    /// Where the first byte from at on of one of the classes is, or the text's size; four
+    /// bytes a step.
+    std::size_t first_of_class(std::size_t at, std::uint8_t classes) const {
+        const auto* const bytes = reinterpret_cast<const unsigned char*>(text_.data());
+        const std::size_t size = text_.size();
+        const auto in = [&](std::size_t i) { return (byte_classes[bytes[i]] & classes) != 0; };
+        for (; at + 4 <= size; at += 4) {
+            if (in(at)) {
+                return at;
+            }
+            if (in(at + 1)) {
+                return at + 1;
+            }
+            if (in(at + 2)) {
+                return at + 2;
+            }
+            if (in(at + 3)) {
+                return at + 3;
+            }
+        }
+        while (at < size && !in(at)) {
+            ++at;
+        }
+        return at;
+    }
+
     /// The end of the word that starts at start.
     std::size_t word_end(std::size_t start) const {
         const std::uint8_t ends =
             ends_word_class | slash_class | (syntax_ == Syntax::language ? bracket_class : 0);
         const std::size_t size = text_.size();
-        const char* const bytes = text_.data();
         std::size_t at = start + 1;
         for (;;) {
-            while (at < size && (byte_classes[static_cast<unsigned char>(bytes[at])] & ends) == 0) {
-                ++at;
-            }
+            at = first_of_class(at, ends);
             if (at >= size || text_[at] != '/') {
                 return at;
             }
@@ -418,10 +578,7 @@ class Lexer {
         }
         switch (text_[at_]) {
         case '"': {
-            std::size_t end = at_ + 1;
-            while (end < text_.size() && text_[end] != '"') {
-                end += text_[end] == '\\' ? 2 : 1;
-            }
+            const std::size_t end = string_end(at_);
             if (end >= text_.size()) {
                 at_ = text_.size();
                 return Lexeme{Token::fault, {}};
@@ -459,6 +616,9 @@ class Lexer {
 /// Passes over a braced block whose { has been read, nested blocks and all; false where the
 /// text ends first or a fault comes.
 bool skip_block(Lexer& lexer) {
+    if (lexer.pass_block()) {
+        return true;
+    }
     std::size_t depth = 1;
     for (;;) {
         switch (lexer.next().kind) {
@@ -581,7 +741,7 @@ class MapinfoReader {
     void read(std::string_view text, int depth) {
         Lexer lexer(text, Syntax::mapinfo);
         for (;;) {
-            const Lexeme token = lexer.next();
+            const Lexeme token = lexer.next_of_interest();
             switch (token.kind) {
             case Token::end:
             case Token::fault:
@@ -593,13 +753,14 @@ class MapinfoReader {
                 }
                 break;
             case Token::word:
-                if (same_word(token.text, "include")) {
+                if (token.text.size() == 7 && same_word(token.text, "include")) {
                     const Lexeme path = lexer.next();
                     if (!is_text(path)) {
                         return;
                     }
                     include(text_of(path), depth);
-                } else if (same_word(token.text, "map") && !read_map(lexer)) {
+                } else if (token.text.size() == 3 && same_word(token.text, "map") &&
+                           !read_map(lexer)) {
                     return;
                 }
                 break;
