@@ -125,12 +125,13 @@ inline constexpr std::array<ShortDigits, 10000> short_digits = [] {
     return table;
 }();
 
-/// The two digits, with a leading zero, of every number from 0 to 99.
-inline constexpr std::array<char, 200> two_digits = [] {
-    std::array<char, 200> table{};
-    for (int n = 0; n < 100; ++n) {
-        table[static_cast<std::size_t>(2 * n)] = static_cast<char>('0' + n / 10);
-        table[static_cast<std::size_t>(2 * n + 1)] = static_cast<char>('0' + n % 10);
+/// The four digits, with leading zeros, of every number from 0 to 9999.
+inline constexpr std::array<char, 40000> four_digits = [] {
+    std::array<char, 40000> table{};
+    for (int n = 0; n < 10000; ++n) {
+        for (int k = 3, rest = n; k >= 0; --k, rest /= 10) {
+            table[static_cast<std::size_t>(4 * n + k)] = static_cast<char>('0' + rest % 10);
+        }
     }
     return table;
 }();
@@ -149,8 +150,7 @@ inline char* write_short_int(char* p, int value) {
         const std::uint64_t first = u / 10000;
         const std::uint64_t rest = u - first * 10000;
         *p = static_cast<char>('0' + first);
-        std::memcpy(p + 1, &two_digits[2 * (rest / 100)], 2);
-        std::memcpy(p + 3, &two_digits[2 * (rest % 100)], 2);
+        std::memcpy(p + 1, &four_digits[4 * rest], 4);
         return p + 5;
     }
     // Four bytes are copied whatever the length: a short number's extra bytes land past
