@@ -16,6 +16,8 @@ struct ThingTexts {
     std::uint8_t start_size = 0;
     std::uint8_t end_size = 0;
     bool angled = false;
+    /// Whether things of its type are drawn where present (write_thing_lines sets it).
+    bool drawn = false;
 };
 
 void pad(std::string_view text, char (&to)[ThingTexts::capacity], std::uint8_t& size) {
@@ -90,7 +92,7 @@ void write_thing_lines(const MapLevel& level, const ThingFilter& drawn, MakeText
     std::vector<ThingTexts> made;
     ThingTexts stray;
     for (const MapThing& thing : level.things) {
-        if (!drawn(thing)) {
+        if (!drawn.present(thing)) {
             continue;
         }
         const ThingTexts* texts = &stray;
@@ -98,11 +100,17 @@ void write_thing_lines(const MapLevel& level, const ThingFilter& drawn, MakeText
             std::uint16_t& at = made_at[thing.kind];
             if (at == 0) {
                 made.push_back(make_texts(*thing.info));
+                made.back().drawn = drawn.draws(*thing.info);
                 at = static_cast<std::uint16_t>(made.size());
             }
             texts = &made[at - 1u];
-        } else {
+            if (!texts->drawn) {
+                continue;
+            }
+        } else if (drawn.draws(*thing.info)) {
             stray = make_texts(*thing.info);
+        } else {
+            continue;
         }
         char* p = out.reserve(longest_line);
         std::memcpy(p, texts->start, ThingTexts::capacity);
