@@ -115,17 +115,23 @@ struct ShortDigits {
 /// The ShortDigits of every number from -9,999 to 9,999, the number plus 9,999 its index.
 inline constexpr std::array<ShortDigits, 19999> short_digits = [] {
     std::array<ShortDigits, 19999> table{};
+    // Each entry's text is followed by a space, which write_short_int_spaced keeps.
     for (int n = 0; n <= 9999; ++n) {
-        ShortDigits& plus = table[static_cast<std::size_t>(9999 + n)];
-        ShortDigits& minus = table[static_cast<std::size_t>(9999 - n)];
         const int digits = n >= 1000 ? 4 : n >= 100 ? 3 : n >= 10 ? 2 : 1;
-        minus.text[0] = '-';
+        ShortDigits& plus = table[static_cast<std::size_t>(9999 + n)];
         for (int k = digits - 1, rest = n; k >= 0; --k, rest /= 10) {
             plus.text[k] = static_cast<char>('0' + rest % 10);
-            minus.text[k + 1] = plus.text[k];
         }
+        plus.text[digits] = ' ';
         plus.length = static_cast<std::uint8_t>(digits);
-        minus.length = static_cast<std::uint8_t>(n == 0 ? 1 : digits + 1);
+        if (n > 0) {
+            ShortDigits& minus = table[static_cast<std::size_t>(9999 - n)];
+            minus.text[0] = '-';
+            for (int k = 0; k <= digits; ++k) {
+                minus.text[k + 1] = plus.text[k];
+            }
+            minus.length = static_cast<std::uint8_t>(digits + 1);
+        }
     }
     return table;
 }();
@@ -165,6 +171,18 @@ inline char* write_short_int(char* p, int value) {
     *p = static_cast<char>('0' + first);
     std::memcpy(p + 1, &four_digits[4 * rest], 4);
     return p + 5;
+}
+/// write_short_int, then a space.
+inline char* write_short_int_spaced(char* p, int value) {
+    const auto at = static_cast<std::uint64_t>(std::int64_t{value} + 9999);
+    if (at < short_digits.size()) {
+        const ShortDigits& entry = short_digits[at];
+        std::memcpy(p, &entry, sizeof entry);
+        return p + entry.length + 1;
+    }
+    p = write_short_int(p, value);
+    *p = ' ';
+    return p + 1;
 }
 /// value as printf's "%f".
 std::string format_fixed6(double value);

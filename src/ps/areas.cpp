@@ -14,10 +14,8 @@ void write_areas(const MapLevel& level, OutputSink& out) {
             const AreaPoint& point = level.areas.points[loop.first + i];
             // The points are the lines' ends, which are 16-bit.
             char* p = out.reserve(longest_point);
-            p = write_short_int(p, point.x);
-            *p++ = ' ';
-            p = write_short_int(p, point.y);
-            *p++ = ' ';
+            p = write_short_int_spaced(p, point.x);
+            p = write_short_int_spaced(p, point.y);
             *p++ = i == 0 ? 'M' : 'L';
             *p++ = '\n';
             out.commit(p);

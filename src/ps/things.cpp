@@ -1,5 +1,6 @@
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "map_writer.h"
@@ -91,7 +92,13 @@ void write_thing_lines(const MapLevel& level, const ThingFilter& drawn, MakeText
     std::vector<std::uint16_t> made_at(table_size, 0);
     std::vector<ThingTexts> made;
     ThingTexts stray;
-    for (const MapThing& thing : level.things) {
+    // Room is made for a batch of things at a time: the sink's pointers, which any byte
+    // written might alias, are read once a batch.
+    constexpr std::size_t things_a_batch = 64;
+    const std::span<const MapThing> things = level.things;
+    char* p = nullptr;
+    std::size_t room = 0;
+    for (const MapThing& thing : things) {
         if (!drawn.present(thing)) {
             continue;
         }
@@ -112,18 +119,26 @@ void write_thing_lines(const MapLevel& level, const ThingFilter& drawn, MakeText
         } else {
             continue;
         }
-        char* p = out.reserve(longest_line);
+        if (room == 0) {
+            if (p != nullptr) {
+                out.commit(p);
+            }
+            p = out.reserve(things_a_batch * longest_line);
+            room = things_a_batch;
+        }
+        --room;
         std::memcpy(p, texts->start, ThingTexts::capacity);
         p += texts->start_size;
         if (texts->angled) {
-            p = write_short_int(p, thing.angle);
-            *p++ = ' ';
+            p = write_short_int_spaced(p, thing.angle);
         }
-        p = write_short_int(p, thing.x);
-        *p++ = ' ';
+        p = write_short_int_spaced(p, thing.x);
         p = write_short_int(p, thing.y);
         std::memcpy(p, texts->end, ThingTexts::capacity);
-        out.commit(p + texts->end_size);
+        p += texts->end_size;
+    }
+    if (p != nullptr) {
+        out.commit(p);
     }
 }
 
