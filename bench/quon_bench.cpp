@@ -1,11 +1,14 @@
 // Benchmark: makes its own levels, runs quon on each and prints a table of wall time
 // against `cat` of the same document, instructions per byte (callgrind) and peak memory;
 // last, a summary of the figures that tell how fast quon is.
-//   quon_bench QUON [RUNS]
+//   quon_bench QUON [RUNS] [--targets] [--markdown [FILE]]
+// --targets runs only the rows that have targets; --markdown also writes them as a Markdown
+// table into FILE (bench/RESULTS.md by default).
 // Needs valgrind for the instruction counts (the column shows "-" without it).
 // Not a test: it prints figures and passes no judgement.
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,8 +16,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -483,6 +488,369 @@ void add_link_figures(std::vector<Figure>& figures, const std::string& quon, con
     }
 }
 
+/// A row of the table of targets: what is measured, its figure and the figure it must not
+/// pass.
+struct TargetRow {
+    std::string what;
+    std::string value;
+    std::string target;
+};
+
+/// A generator whose numbers are the same on every machine, for the levels of random shape.
+class Random {
+  public:
+    explicit Random(std::uint32_t seed) : state_(seed) {}
+    /// A number from 0 to below n.
+    int below(int n) {
+        state_ = state_ * 6364136223846793005u + 1442695040888963407u;
+        return static_cast<int>((state_ >> 33) % static_cast<std::uint64_t>(n));
+    }
+
+  private:
+    std::uint64_t state_;
+};
+
+/// A Doom-format level of another shape than make_level's: 65,535 vertexes at random over
+/// the whole coordinate range, 65,535 lines between random vertexes with random flags,
+/// 65,535 sides over 3,000 sectors (a quarter of them secret), 65,535 things of the 50 types
+/// with random flags.
+Level random_shape_level() {
+    constexpr int n = 65535;
+    constexpr int sector_count = 3000;
+    Random random(37);
+    std::vector<VertexRec> vertex_list;
+    for (int i = 0; i < n; ++i) {
+        vertex_list.push_back({random.below(65536) - 32768, random.below(65536) - 32768});
+    }
+    constexpr int line_flags[] = {0, 1, 0x20, 0x21, 4};
+    std::vector<LinedefRec> line_list;
+    for (int i = 0; i < n; ++i) {
+        const int back = random.below(2) == 0 ? 0xFFFF : random.below(n);
+        line_list.push_back(
+            {random.below(n), random.below(n), line_flags[random.below(5)], i, back});
+    }
+    std::vector<SidedefRec> side_list;
+    for (int i = 0; i < n; ++i) {
+        side_list.push_back({random.below(sector_count)});
+    }
+    std::vector<SectorRec> sector_list;
+    for (int i = 0; i < sector_count; ++i) {
+        sector_list.push_back({i % 4 == 0 ? 9 : 0});
+    }
+    std::vector<int> types(std::begin(monster_types), std::end(monster_types));
+    types.insert(types.end(), std::begin(start_types), std::end(start_types));
+    types.insert(types.end(), std::begin(object_types), std::end(object_types));
+    std::vector<ThingRec> thing_list;
+    for (int i = 0; i < n; ++i) {
+        thing_list.push_back(
+            {random.below(65536) - 32768, random.below(65536) - 32768, random.below(8) * 45,
+             types[static_cast<std::size_t>(random.below(static_cast<int>(types.size())))],
+             random.below(32)});
+    }
+    return level_from(vertex_list, line_list, side_list, sector_list, thing_list,
+                      {-32768, -32768, 512, 512});
+}
+
+/// A small level of 40 lines, its size and contents varied by seed: a round room of 32 walls
+/// with a pillar of 4 and a closet of 4 in it, some of those secret, and a few things.
+Level small_level(int seed) {
+    Random random(static_cast<std::uint32_t>(seed) + 1000);
+    std::vector<VertexRec> vertex_list;
+    const int radius = 512 + random.below(1024);
+    // Points round a circle, a quarter at a time from a table of its first quarter.
+    constexpr int cosines[] = {1000, 981, 924, 831, 707, 556, 383, 195};
+    for (int quarter = 0; quarter < 4; ++quarter) {
+        for (int step = 0; step < 8; ++step) {
+            int x = cosines[step] * radius / 1000;
+            int y = step == 0 ? 0 : cosines[8 - step] * radius / 1000;
+            for (int turn = 0; turn < quarter; ++turn) {
+                x = -std::exchange(y, x);
+            }
+            vertex_list.push_back({x, y});
+        }
+    }
+    const int p = 64 + random.below(128);
+    for (const auto& [x, y] : {std::pair{-p, -p}, {-p, p}, {p, p}, {p, -p}}) {
+        vertex_list.push_back({x, y});
+    }
+    const int c = radius / 2;
+    for (const auto& [x, y] : {std::pair{c, -48}, {c, 48}, {c + 96, 48}, {c + 96, -48}}) {
+        vertex_list.push_back({x, y});
+    }
+    std::vector<LinedefRec> line_list;
+    std::vector<SidedefRec> side_list;
+    constexpr int flags[] = {1, 1, 1, 0x21, 0x20, 4};
+    for (int i = 0; i < 32; ++i) {
+        line_list.push_back(
+            {i, (i + 1) % 32, flags[random.below(6)], static_cast<int>(side_list.size())});
+        side_list.push_back({0});
+    }
+    for (int k = 0; k < 2; ++k) {
+        for (int i = 0; i < 4; ++i) {
+            const int from = 32 + 4 * k + i;
+            const int to = 32 + 4 * k + (i + 1) % 4;
+            const int front = static_cast<int>(side_list.size());
+            line_list.push_back({from, to, 4, front, front + 1});
+            side_list.push_back({1 + k});
+            side_list.push_back({0});
+        }
+    }
+    const std::vector<SectorRec> sector_list = {
+        {0}, {random.below(3) == 0 ? 9 : 0}, {random.below(2) == 0 ? 9 : 0}};
+    std::vector<int> types(std::begin(monster_types), std::end(monster_types));
+    types.insert(types.end(), std::begin(object_types), std::end(object_types));
+    std::vector<ThingRec> thing_list = {{0, radius / 2, 90, 1, 7}};
+    for (int i = 0, count = 4 + random.below(8); i < count; ++i) {
+        thing_list.push_back(
+            {random.below(radius) - radius / 2, random.below(radius) - radius / 2,
+             random.below(8) * 45,
+             types[static_cast<std::size_t>(random.below(static_cast<int>(types.size())))],
+             1 + random.below(31)});
+    }
+    return level_from(vertex_list, line_list, side_list, sector_list, thing_list,
+                      {-2048, -2048, 32, 32});
+}
+
+/// About 3.3 MB of MAPINFO: ZDoom's braced blocks of six keys, or Hexen's old lines.
+std::string big_mapinfo(bool braced) {
+    std::string text;
+    for (int i = 1; text.size() < 3300000; ++i) {
+        const std::string number = std::to_string(i);
+        const std::string level = (i < 10 ? "MAP0" : "MAP") + number;
+        if (braced) {
+            text += "map " + level + " \"Level " + number +
+                    " of the series\"\n{\n    next = \"MAP" + std::to_string(i + 1) +
+                    "\"\n    sky1 = \"SKY1\"\n    music = \"D_RUNNIN\"\n" +
+                    "    cluster = " + std::to_string(i / 8 + 1) +
+                    "\n    par = " + std::to_string(30 * (i % 10 + 1)) +
+                    "\n    levelnum = " + number + "\n}\n\n";
+        } else {
+            text += "map " + number + " \"LEVEL " + number + " OF THE SERIES\"\nwarptrans " +
+                    number + "\nnext " + std::to_string(i + 1) + "\ncluster " +
+                    std::to_string(i / 8 + 1) + "\nsky1 SKY2 0\nlightning\ncdtrack " +
+                    std::to_string(i % 20 + 2) + "\n\n";
+        }
+    }
+    return text;
+}
+
+/// The largest TEXTMAP of the WADs under dir: its WAD, its level and its length.
+struct Textmap {
+    fs::path wad;
+    std::string level;
+    std::int64_t bytes = 0;
+};
+
+Textmap largest_textmap(const fs::path& dir) {
+    Textmap best;
+    std::error_code error;
+    if (!fs::is_directory(dir, error)) {
+        return best;
+    }
+    std::vector<fs::path> wads;
+    for (const auto& file : fs::recursive_directory_iterator(dir, error)) {
+        std::string extension = file.path().extension().string();
+        std::transform(extension.begin(), extension.end(), extension.begin(),
+                       [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+        if (file.is_regular_file() && extension == ".wad") {
+            wads.push_back(file.path());
+        }
+    }
+    std::sort(wads.begin(), wads.end());
+    for (const fs::path& wad : wads) {
+        std::ifstream in(wad, std::ios::binary);
+        Bytes header(12);
+        if (!in.read(reinterpret_cast<char*>(header.data()), 12)) {
+            continue;
+        }
+        const std::int64_t count = get_i32(header, 4);
+        in.seekg(get_i32(header, 8));
+        Bytes entry(16);
+        std::string previous;
+        for (std::int64_t i = 0; i < count && in.read(reinterpret_cast<char*>(entry.data()), 16);
+             ++i) {
+            std::string name;
+            for (std::size_t k = 8; k < 16 && entry[k] != 0; ++k) {
+                name.push_back(static_cast<char>(entry[k]));
+            }
+            if (name == "TEXTMAP" && get_i32(entry, 4) > best.bytes && !previous.empty()) {
+                best = {wad, previous, get_i32(entry, 4)};
+            }
+            previous = name;
+        }
+    }
+    return best;
+}
+
+/// The figures of the runs users make most, each against the figure it must not pass. The
+/// last rows keep the formats' and the links' costs from growing: their targets are their
+/// figures when these targets were set.
+std::vector<TargetRow> target_rows(const std::string& quon, const fs::path& work,
+                                   const fs::path& stress_wad) {
+    std::vector<TargetRow> rows;
+    const auto count_text = [](long long count) {
+        return count > 0 ? std::to_string(count) : std::string("-");
+    };
+    const auto per = [](long long count, double per_what) {
+        return count > 0 && per_what > 0 ? fixed(static_cast<double>(count) / per_what, 2)
+                                         : std::string("-");
+    };
+    // Wall time against cat of the same document, the smallest of 30 runs of each.
+    const auto against_cat = [&](const std::vector<std::string>& args) {
+        const fs::path doc = work / "target-wall.ps";
+        if (run_child(args, doc.string()).status != 0) {
+            return std::string("-");
+        }
+        const double quon_s = min_seconds(args, 30);
+        const double cat_s = min_seconds({"cat", doc.string()}, 30);
+        return fixed(quon_s / cat_s, 2) + " (" + fixed(quon_s * 1e3, 2) + " / " +
+               fixed(cat_s * 1e3, 2) + " ms)";
+    };
+
+    const fs::path random_wad = work / "random-shape.wad";
+    write_bytes(random_wad, WadBuilder().level("E1M1", random_shape_level()).build());
+    const std::vector<std::string> random_run = {quon,  "/W",  random_wad.string(), "/S1", "/S3",
+                                                 "/S4", "/MUL"};
+    rows.push_back({"random-shape stress level /S1 /S3 /S4 /MUL, instructions per document byte",
+                    cost(random_run, work).per_document_byte(), "4.5"});
+    rows.push_back({"  the same, wall time against cat (min of 30)", against_cat(random_run), "3"});
+    const std::vector<std::string> stress = {quon,  "/W",  stress_wad.string(), "/S1", "/S3",
+                                             "/S4", "/MUL"};
+    rows.push_back({"stress level /S1 /S3 /S4 /MUL, instructions per document byte",
+                    cost(stress, work).per_document_byte(), "4.2"});
+
+    const fs::path megawad = "/usr/share/games/doom/freedoom2.wad";
+    const std::vector<std::string> atlas = {quon, "/W", megawad.string(), "/ALL", "/S3", "/C",
+                                            "/P", "A4"};
+    if (fs::exists(megawad)) {
+        rows.push_back({"freedoom2.wad /ALL /S3 /C /P A4, instructions",
+                        count_text(instructions(atlas, work)), "55000000"});
+        rows.push_back({"  the same, wall time against cat (min of 30)", against_cat(atlas), "3"});
+    }
+
+    {
+        WadBuilder many;
+        WadBuilder one;
+        for (int i = 0; i < 1000; ++i) {
+            char name[9];
+            std::snprintf(name, sizeof name, "S%07d", i);
+            const Level level = small_level(i);
+            many.level(name, level);
+            if (i == 0) {
+                one.level(name, level);
+            }
+        }
+        write_bytes(work / "small-atlas.wad", many.build());
+        write_bytes(work / "small-one.wad", one.build());
+        const auto run = [&](const char* file) {
+            return instructions(
+                {quon, "/W", (work / file).string(), "/ALL", "/S3", "/C", "/P", "A4"}, work);
+        };
+        const long long all = run("small-atlas.wad");
+        const long long single = run("small-one.wad");
+        rows.push_back({"atlas of 1,000 small levels /S3 /C /P A4, instructions per level",
+                        all > 0 && single > 0 ? std::to_string((all - single) / 999) : "-",
+                        "200000"});
+    }
+
+    const fs::path mod = "/work/shared/mods/mrsmiley2.pk3";
+    if (fs::exists(mod)) {
+        rows.push_back({"mrsmiley2.pk3 /ALL /S3 /C /P A4, instructions",
+                        count_text(instructions(
+                            {quon, "/W", mod.string(), "/ALL", "/S3", "/C", "/P", "A4"}, work)),
+                        "423000000"});
+    }
+
+    for (const bool braced : {true, false}) {
+        const std::string text = big_mapinfo(braced);
+        WadBuilder wad;
+        wad.lump("MAPINFO", text_bytes(text));
+        wad.level("MAP01", small_level(0));
+        const fs::path path = work / "mapinfo.wad";
+        write_bytes(path, wad.build());
+        const long long count =
+            instructions({quon, "/W", path.string(), "/L", "MAP01", "/S3", "/P", "A4"}, work);
+        rows.push_back({std::string("MAPINFO of ") +
+                            fixed(static_cast<double>(text.size()) / 1e6, 1) + " MB, " +
+                            (braced ? "braced blocks" : "Hexen's lines") +
+                            ", instructions per byte of it",
+                        per(count, static_cast<double>(text.size())), "25"});
+    }
+
+    const Textmap real = largest_textmap("/work/shared/realworld");
+    if (real.bytes > 0) {
+        rows.push_back(
+            {real.wad.filename().string() + " " + real.level +
+                 " /S3, instructions per TEXTMAP byte",
+             per(instructions({quon, "/W", real.wad.string(), "/L", real.level, "/S3"}, work),
+                 static_cast<double>(real.bytes)),
+             "8"});
+    }
+
+    std::vector<std::string> svg = stress;
+    svg.insert(svg.end(), {"/F", "SVG"});
+    rows.push_back({"stress level /S1 /S3 /S4 /MUL /F SVG, instructions",
+                    count_text(instructions(svg, work)), "31630457"});
+    if (fs::exists(megawad)) {
+        std::vector<std::string> pdf = atlas;
+        pdf.insert(pdf.end(), {"/F", "PDF"});
+        rows.push_back({"freedoom2.wad /ALL /S3 /C /P A4 /F PDF, instructions",
+                        count_text(instructions(pdf, work)), "234053398"});
+        std::vector<std::string> links = atlas;
+        links.push_back("/T");
+        rows.push_back({"freedoom2.wad /ALL /S3 /C /P A4 /T, instructions",
+                        count_text(instructions(links, work)), "120533942"});
+    }
+    const fs::path one_tag = work / "one-tag.wad";
+    write_bytes(one_tag, WadBuilder().level("MAP01", one_tag_level()).build());
+    rows.push_back(
+        {"65,535 lines of one tag /S3 /T, instructions",
+         count_text(instructions({quon, "/W", one_tag.string(), "/L", "MAP01", "/S3", "/T"}, work)),
+         "89307931"});
+    return rows;
+}
+
+void print_target_rows(const std::vector<TargetRow>& rows) {
+    std::printf("\ntargets                                                                   "
+                "   value  target\n");
+    for (const TargetRow& row : rows) {
+        std::printf("%-74s %8s  <= %s\n", row.what.c_str(), row.value.c_str(), row.target.c_str());
+    }
+}
+
+/// The rows as a Markdown table, written to path between its two marker lines; the rest of
+/// the file is kept (a new file gets a heading and the markers).
+bool write_markdown(const std::vector<TargetRow>& rows, const fs::path& path) {
+    constexpr std::string_view begin = "<!-- quon_bench --markdown -->\n";
+    constexpr std::string_view end = "<!-- end of quon_bench --markdown -->\n";
+    std::string before = "# Benchmark figures\n\nWritten by `build/bench/quon_bench build/quon "
+                         "--markdown`.\n\n";
+    std::string after;
+    if (std::ifstream in(path); in) {
+        const std::string old((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+        const std::size_t from = old.find(begin);
+        const std::size_t to = from == std::string::npos ? from : old.find(end, from);
+        if (to != std::string::npos) {
+            before = old.substr(0, from);
+            after = old.substr(to + end.size());
+        } else {
+            before = old + "\n";
+        }
+    }
+    std::ostringstream table;
+    table << begin << "| what | figure | target |\n|---|---|---|\n";
+    for (const TargetRow& row : rows) {
+        std::string what = row.what;
+        what.erase(0, what.find_first_not_of(' '));
+        table << "| " << what << " | " << row.value << " | <= " << row.target << " |\n";
+    }
+    table << end;
+    std::ofstream out(path);
+    out << before << table.str() << after;
+    return static_cast<bool>(out);
+}
+
 /// The summary: the figures the work on speed is judged by, one a line.
 std::vector<Figure> summary_figures(const std::string& quon, const fs::path& work,
                                     const fs::path& stress_wad) {
@@ -548,17 +916,46 @@ std::vector<Figure> summary_figures(const std::string& quon, const fs::path& wor
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: quon_bench QUON [RUNS]\n");
+        std::fprintf(stderr, "usage: quon_bench QUON [RUNS] [--targets] [--markdown [FILE]]\n");
         return 2;
     }
     const std::string quon = fs::absolute(argv[1]).string();
-    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 11;
+    int runs = 11;
+    bool targets_only = false;
+    std::optional<fs::path> markdown;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--targets") {
+            targets_only = true;
+        } else if (arg == "--markdown") {
+            targets_only = true;
+            markdown = i + 1 < argc && argv[i + 1][0] != '-' ? fs::path(argv[++i])
+                                                             : fs::path("bench/RESULTS.md");
+        } else {
+            runs = std::max(1, std::atoi(arg.c_str()));
+        }
+    }
     const fs::path work = fs::temp_directory_path() / ("quon-bench-" + std::to_string(getpid()));
     fs::create_directories(work);
 
     std::vector<Case> cases;
     const Level stress = make_level(65535);
     write_bytes(work / "stress.wad", WadBuilder().level("E1M1", stress).build());
+    if (targets_only) {
+        const std::vector<TargetRow> rows = target_rows(quon, work, work / "stress.wad");
+        print_target_rows(rows);
+        int status = 0;
+        if (markdown && !write_markdown(rows, *markdown)) {
+            std::fprintf(stderr, "quon_bench: cannot write %s\n", markdown->c_str());
+            status = 1;
+        }
+        if (std::getenv("QUON_BENCH_KEEP") != nullptr) {
+            std::printf("levels kept in %s\n", work.c_str());
+        } else {
+            fs::remove_all(work);
+        }
+        return status;
+    }
     cases.push_back(
         {"stress (65,535 of each)", work / "stress.wad", 2 * 65535, level_bytes(stress, 7)});
     for (int n : {1024, 4096, 16384, 65535}) {
@@ -879,6 +1276,7 @@ int main(int argc, char** argv) {
         std::printf("%-68s %6s %9s\n", figure.what.c_str(), figure.unit.c_str(),
                     figure.value.c_str());
     }
+    print_target_rows(target_rows(quon, work, work / "stress.wad"));
 
     if (std::getenv("QUON_BENCH_KEEP") != nullptr) {
         std::printf("levels kept in %s\n", work.c_str());

@@ -48,9 +48,6 @@ struct ThingInfo {
     ThingGroup group;
     /// Map units: a monster's or a player start's disc; objects are drawn at 20.
     std::int16_t radius;
-    /// What the line that draws it starts with: "(SR)  20" for a monster, "(P1) 16" for a
-    /// player start, "(BK)" for an object.
-    std::string_view prefix;
     /// The two letters in its disc.
     std::string_view tag;
     std::string_view name;
@@ -68,14 +65,17 @@ struct ThingIndex {
     const std::uint8_t* index;
     std::uint32_t limit;
 
-    /// The entry for the type, or null when the game draws no such thing.
-    const ThingInfo* find(std::int32_t type) const {
+    /// One more than the place of the type's entry in the table; 0 when the game draws no
+    /// such thing.
+    std::uint32_t place(std::int32_t type) const {
         // A negative type turns into a number far above every limit.
         const auto at = static_cast<std::uint32_t>(type);
-        if (at >= limit) {
-            return nullptr;
-        }
-        const std::uint8_t entry = index[at];
+        return at < limit ? index[at] : 0;
+    }
+
+    /// The entry for the type, or null when the game draws no such thing.
+    const ThingInfo* find(std::int32_t type) const {
+        const std::uint32_t entry = place(type);
         return entry == 0 ? nullptr : &table[entry - 1u];
     }
 };

@@ -104,60 +104,85 @@ class StringSink final : public OutputSink {
 /// Writes value as printf's "%d" at p and returns the end; p needs 20 free bytes.
 char* write_int(char* p, std::int64_t value);
 
-/// The digits of a number below 10,000, without leading zeros, and how many they are: an
-/// entry of eight bytes, which an index reaches by a scaled address.
+/// The text of a number from -9,999 to 9,999, its sign and its digits without leading
+/// zeros, and its length: an entry of eight bytes, copied whole in one move and reached by a
+/// scaled address.
 struct ShortDigits {
-    char digits[4];
-    std::uint32_t length;
+    char text[7];
+    std::uint8_t length;
 };
 
-/// The ShortDigits of every number from 0 to 9999.
-inline constexpr std::array<ShortDigits, 10000> short_digits = [] {
-    std::array<ShortDigits, 10000> table{};
-    for (int n = 0; n < 10000; ++n) {
-        ShortDigits& entry = table[static_cast<std::size_t>(n)];
-        const int length = n >= 1000 ? 4 : n >= 100 ? 3 : n >= 10 ? 2 : 1;
-        for (int k = length - 1, rest = n; k >= 0; --k, rest /= 10) {
-            entry.digits[k] = static_cast<char>('0' + rest % 10);
+/// The ShortDigits of every number from -9,999 to 9,999, the number plus 9,999 its index.
+inline constexpr std::array<ShortDigits, 19999> short_digits = [] {
+    std::array<ShortDigits, 19999> table{};
+    // Each entry's text is followed by a space, which write_short_int_spaced keeps.
+    for (int n = 0; n <= 9999; ++n) {
+        const int digits = n >= 1000 ? 4 : n >= 100 ? 3 : n >= 10 ? 2 : 1;
+        ShortDigits& plus = table[static_cast<std::size_t>(9999 + n)];
+        for (int k = digits - 1, rest = n; k >= 0; --k, rest /= 10) {
+            plus.text[k] = static_cast<char>('0' + rest % 10);
         }
-        entry.length = static_cast<std::uint32_t>(length);
+        plus.text[digits] = ' ';
+        plus.length = static_cast<std::uint8_t>(digits);
+        if (n > 0) {
+            ShortDigits& minus = table[static_cast<std::size_t>(9999 - n)];
+            minus.text[0] = '-';
+            for (int k = 0; k <= digits; ++k) {
+                minus.text[k + 1] = plus.text[k];
+            }
+            minus.length = static_cast<std::uint8_t>(digits + 1);
+        }
     }
     return table;
 }();
 
-/// The two digits, with a leading zero, of every number from 0 to 99.
-inline constexpr std::array<char, 200> two_digits = [] {
-    std::array<char, 200> table{};
-    for (int n = 0; n < 100; ++n) {
-        table[static_cast<std::size_t>(2 * n)] = static_cast<char>('0' + n / 10);
-        table[static_cast<std::size_t>(2 * n + 1)] = static_cast<char>('0' + n % 10);
+/// The four digits, with leading zeros, of every number from 0 to 9999.
+inline constexpr std::array<char, 40000> four_digits = [] {
+    std::array<char, 40000> table{};
+    for (int n = 0; n < 10000; ++n) {
+        for (int k = 3, rest = n; k >= 0; --k, rest /= 10) {
+            table[static_cast<std::size_t>(4 * n + k)] = static_cast<char>('0' + rest % 10);
+        }
     }
     return table;
 }();
 
 /// write_int for a 16-bit field (any value from -99,999 to 99,999): the hot path of the
-/// drawing passes. p needs 6 free bytes; bytes past the returned end may be overwritten.
+/// drawing passes. p needs 8 free bytes; bytes past the returned end may be overwritten.
 inline char* write_short_int(char* p, int value) {
-    // In 64 bits, so that the index needs no widening.
+    // The whole entry is copied whatever the length: a short number's extra bytes land past
+    // its end.
+    const auto at = static_cast<std::uint64_t>(std::int64_t{value} + 9999);
+    if (at < short_digits.size()) {
+        const ShortDigits& entry = short_digits[at];
+        std::memcpy(p, &entry, sizeof entry);
+        return p + entry.length;
+    }
+    // Five digits, after a sign where it is negative. In 64 bits, so that the index needs no
+    // widening.
     std::int64_t magnitude = value;
     if (magnitude < 0) {
         *p++ = '-';
         magnitude = -magnitude;
     }
     const auto u = static_cast<std::uint64_t>(magnitude);
-    if (u >= 10000) {
-        const std::uint64_t first = u / 10000;
-        const std::uint64_t rest = u - first * 10000;
-        *p = static_cast<char>('0' + first);
-        std::memcpy(p + 1, &two_digits[2 * (rest / 100)], 2);
-        std::memcpy(p + 3, &two_digits[2 * (rest % 100)], 2);
-        return p + 5;
+    const std::uint64_t first = u / 10000;
+    const std::uint64_t rest = u - first * 10000;
+    *p = static_cast<char>('0' + first);
+    std::memcpy(p + 1, &four_digits[4 * rest], 4);
+    return p + 5;
+}
+/// write_short_int, then a space.
+inline char* write_short_int_spaced(char* p, int value) {
+    const auto at = static_cast<std::uint64_t>(std::int64_t{value} + 9999);
+    if (at < short_digits.size()) {
+        const ShortDigits& entry = short_digits[at];
+        std::memcpy(p, &entry, sizeof entry);
+        return p + entry.length + 1;
     }
-    // Four bytes are copied whatever the length: a short number's extra bytes land past
-    // its end.
-    const ShortDigits& entry = short_digits[u];
-    std::memcpy(p, entry.digits, 4);
-    return p + entry.length;
+    p = write_short_int(p, value);
+    *p = ' ';
+    return p + 1;
 }
 /// value as printf's "%f".
 std::string format_fixed6(double value);

@@ -496,13 +496,26 @@ QUON_OUT_OF_LINE void append_things(const std::uint8_t* bytes, std::size_t count
     // A copy of its own, held in registers: for all the compiler knows, the stores into
     // things might change the one referred to.
     const ThingIndex things_of_game = game_things;
+    // Written in place, room made for every one and what is left over given back: a
+    // push_back each would cost more.
+    const std::size_t start = things.size();
+    things.resize(start + count);
+    MapThing* const first = things.data() + start;
+    MapThing* out = first;
     for (std::size_t i = 0; i < count; ++i) {
         const Item thing(bytes + i * Item::size);
-        if (const ThingInfo* info = things_of_game.find(thing.type())) {
-            things.push_back(MapThing{thing.x(), thing.y(), thing.angle(), thing.type(),
-                                      Format::thing_presence(thing.flags()), info});
+        const std::uint32_t place = things_of_game.place(thing.type());
+        if (place != 0) {
+            *out++ = MapThing{thing.x(),
+                              thing.y(),
+                              thing.angle(),
+                              static_cast<std::uint16_t>(place - 1),
+                              thing.type(),
+                              Format::thing_presence(thing.flags()),
+                              &things_of_game.table[place - 1]};
         }
     }
+    things.resize(start + static_cast<std::size_t>(out - first));
 }
 
 /// Adds the count things at bytes that a teleporter may send to: with a TID, or of the

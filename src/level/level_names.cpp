@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <unordered_set>
 
@@ -65,6 +66,39 @@ using Strings = std::unordered_map<std::string, std::string>;
 // ASCII helpers: keywords, keys and level names are compared without regard to case, and
 // the bytes of a name are otherwise kept as they are.
 
+// Classes of a byte for the lexer, looked up in one table rather than compared one by one.
+/// A blank.
+constexpr std::uint8_t blank_class = 1;
+/// Ends a word in every syntax: a blank, a quote, a brace, =, , or ;.
+constexpr std::uint8_t ends_word_class = 2;
+/// Ends a word in LANGUAGE: a bracket.
+constexpr std::uint8_t bracket_class = 4;
+/// May start a comment, which ends a word: /.
+constexpr std::uint8_t slash_class = 8;
+/// What a braced block is passed over to: a brace, a quote, a slash.
+constexpr std::uint8_t block_class = 16;
+
+constexpr std::array<std::uint8_t, 256> byte_classes = [] {
+    std::array<std::uint8_t, 256> classes{};
+    for (const char c : {' ', '\t', '\n', '\r', '\v', '\f'}) {
+        classes[static_cast<unsigned char>(c)] = blank_class | ends_word_class;
+    }
+    for (const char c : {'"', '{', '}', '=', ',', ';'}) {
+        classes[static_cast<unsigned char>(c)] = ends_word_class;
+    }
+    classes['['] = bracket_class;
+    classes[']'] = bracket_class;
+    classes['/'] = slash_class;
+    for (const char c : {'{', '}', '"', '/'}) {
+        classes[static_cast<unsigned char>(c)] |= block_class;
+    }
+    return classes;
+}();
+
+std::uint8_t class_of(char c) {
+    return byte_classes[static_cast<unsigned char>(c)];
+}
+
 bool is_blank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
@@ -119,10 +153,36 @@ bool all_blank(std::string_view text) {
     return trim(text).empty();
 }
 
-/// The text as a title shows it: no blanks at either end, tabs and line breaks as spaces.
+/// Appends the text as a title shows it: no blanks at either end, tabs and line breaks as
+/// spaces.
+void append_shown(std::string_view text, std::string& out) {
+    text = trim(text);
+    // Blanks other than the space are all below 0x20: a text with no such byte, as most
+    // are, is appended as it is. Eight bytes a step, a byte's top bit set where it is
+    // below 0x20 (a byte of 0x80 or more never sets it).
+    bool control = false;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size() && !control; i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + i, 8);
+        control = ((word - 0x2020202020202020u) & ~word & 0x8080808080808080u) != 0;
+    }
+    for (; i < text.size() && !control; ++i) {
+        control = static_cast<unsigned char>(text[i]) < 0x20;
+    }
+    const std::size_t from = out.size();
+    out.append(text);
+    if (control) {
+        for (auto c = out.begin() + static_cast<std::ptrdiff_t>(from); c != out.end(); ++c) {
+            *c = (class_of(*c) & blank_class) != 0 ? ' ' : *c;
+        }
+    }
+}
+
+/// The text as a title shows it.
 std::string shown(std::string_view text) {
-    std::string out(trim(text));
-    std::replace_if(out.begin(), out.end(), is_blank, ' ');
+    std::string out;
+    append_shown(text, out);
     return out;
 }
 
@@ -249,11 +309,17 @@ bool is_text(const Lexeme& lexeme) {
 /// A string's bytes with \" and \\ taken as the characters they stand for; any other
 /// backslash is kept.
 void append_unescaped(std::string_view raw, std::string& out) {
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        if (raw[i] == '\\' && i + 1 < raw.size() && (raw[i + 1] == '"' || raw[i + 1] == '\\')) {
-            ++i;
+    for (;;) {
+        const std::size_t slash = raw.find('\\');
+        if (slash == std::string_view::npos) {
+            out.append(raw);
+            return;
         }
-        out += raw[i];
+        out.append(raw.substr(0, slash));
+        const bool escape =
+            slash + 1 < raw.size() && (raw[slash + 1] == '"' || raw[slash + 1] == '\\');
+        out += raw[escape ? slash + 1 : slash];
+        raw.remove_prefix(escape ? slash + 2 : slash + 1);
     }
 }
 
@@ -307,12 +373,15 @@ class Lexer {
 
     /// Passes over blanks and comments; false where a block comment is never closed.
     bool skip_space() {
-        while (at_ < text_.size()) {
+        const std::size_t size = text_.size();
+        while (at_ < size) {
             const char c = text_[at_];
-            const char after = at_ + 1 < text_.size() ? text_[at_ + 1] : '\0';
-            if (is_blank(c)) {
+            if ((class_of(c) & blank_class) != 0) {
                 ++at_;
-            } else if (c == '/' && after == '/') {
+                continue;
+            }
+            const char after = at_ + 1 < size ? text_[at_ + 1] : '\0';
+            if (c == '/' && after == '/') {
                 skip_line();
             } else if (c == '/' && after == '*') {
                 const std::size_t end = text_.find("*/", at_ + 2);
@@ -330,15 +399,164 @@ class Lexer {
         return true;
     }
 
-    bool ends_word(std::size_t at) const {
-        const char c = text_[at];
-        if (is_blank(c) || c == '"' || c == '{' || c == '}' || c == '=' || c == ',' || c == ';') {
-            return true;
+  public:
+    /// The next token of those the top level of a MAPINFO acts on: an end, a fault, a brace,
+    /// or a word of three or seven bytes (as "map" and "include" are); the others are passed
+    /// over here.
+    Lexeme next_of_interest() {
+        if (peeked_) {
+            return next();
         }
-        if (syntax_ == Syntax::language && (c == '[' || c == ']')) {
-            return true;
+        const std::size_t size = text_.size();
+        for (;;) {
+            while (at_ < size && (class_of(text_[at_]) & blank_class) != 0) {
+                ++at_;
+            }
+            if (at_ < size && (text_[at_] == '/' || text_[at_] == ';') && !skip_space()) {
+                return Lexeme{Token::fault, {}};
+            }
+            if (at_ >= size) {
+                return Lexeme{Token::end, {}};
+            }
+            switch (text_[at_]) {
+            case '{':
+            case '}':
+                return scan();
+            case '"': {
+                const std::size_t end = string_end(at_);
+                if (end >= size) {
+                    at_ = size;
+                    return Lexeme{Token::fault, {}};
+                }
+                at_ = end + 1;
+                break;
+            }
+            case '=':
+            case ',':
+            case ';':
+                ++at_;
+                break;
+            default: {
+                const std::size_t start = at_;
+                at_ = word_end(start);
+                if (at_ - start == 3 || at_ - start == 7) {
+                    return Lexeme{Token::word, text_.substr(start, at_ - start)};
+                }
+                break;
+            }
+            }
         }
-        return c == '/' && at + 1 < text_.size() && (text_[at + 1] == '/' || text_[at + 1] == '*');
+    }
+
+    /// Passes over the rest of a braced block whose { has been read, nested blocks and all,
+    /// by its braces, strings and comments alone; false where the text ends first or a
+    /// string or comment does not close.
+    bool pass_block() {
+        if (peeked_) {
+            return false;
+        }
+        const std::size_t size = text_.size();
+        for (std::size_t depth = 1;;) {
+            at_ = first_of_class(at_, block_class);
+            if (at_ >= size) {
+                return false;
+            }
+            switch (text_[at_]) {
+            case '{':
+                ++depth;
+                ++at_;
+                break;
+            case '}':
+                ++at_;
+                if (--depth == 0) {
+                    return true;
+                }
+                break;
+            case '"': {
+                const std::size_t end = string_end(at_);
+                if (end >= size) {
+                    at_ = size;
+                    return false;
+                }
+                at_ = end + 1;
+                break;
+            }
+            default:
+                // A slash: a comment, or a byte of a word.
+                if (at_ + 1 < size && (text_[at_ + 1] == '/' || text_[at_ + 1] == '*')) {
+                    if (!skip_space()) {
+                        return false;
+                    }
+                } else {
+                    ++at_;
+                }
+                break;
+            }
+        }
+    }
+
+  private:
+    /// Where the string whose opening quote is at open closes, or the text's size (or past
+    /// it) where it does not; a backslash makes the byte after it part of the string.
+    std::size_t string_end(std::size_t open) const {
+        // Found at once where no backslash comes before the next quote.
+        const std::size_t quote = text_.find('"', open + 1);
+        if (quote == std::string_view::npos) {
+            return text_.size();
+        }
+        if (text_.substr(open + 1, quote - open - 1).find('\\') == std::string_view::npos) {
+            return quote;
+        }
+        std::size_t end = open + 1;
+        while (end < text_.size() && text_[end] != '"') {
+            end += text_[end] == '\\' ? 2 : 1;
+        }
+        return end;
+    }
+
+    /// Where the first byte from at on of one of the classes is, or the text's size; four
+    /// bytes a step.
+    std::size_t first_of_class(std::size_t at, std::uint8_t classes) const {
+        const auto* const bytes = reinterpret_cast<const unsigned char*>(text_.data());
+        const std::size_t size = text_.size();
+        const auto in = [&](std::size_t i) { return (byte_classes[bytes[i]] & classes) != 0; };
+        for (; at + 4 <= size; at += 4) {
+            if (in(at)) {
+                return at;
+            }
+            if (in(at + 1)) {
+                return at + 1;
+            }
+            if (in(at + 2)) {
+                return at + 2;
+            }
+            if (in(at + 3)) {
+                return at + 3;
+            }
+        }
+        while (at < size && !in(at)) {
+            ++at;
+        }
+        return at;
+    }
+
+    /// The end of the word that starts at start.
+    std::size_t word_end(std::size_t start) const {
+        const std::uint8_t ends =
+            ends_word_class | slash_class | (syntax_ == Syntax::language ? bracket_class : 0);
+        const std::size_t size = text_.size();
+        std::size_t at = start + 1;
+        for (;;) {
+            at = first_of_class(at, ends);
+            if (at >= size || text_[at] != '/') {
+                return at;
+            }
+            // A slash ends a word only where a comment starts.
+            if (at + 1 < size && (text_[at + 1] == '/' || text_[at + 1] == '*')) {
+                return at;
+            }
+            ++at;
+        }
     }
 
     Lexeme single(Token kind) {
@@ -347,7 +565,12 @@ class Lexer {
     }
 
     Lexeme scan() {
-        if (!skip_space()) {
+        // Blanks passed over here; a comment, which starts with / or ;, by skip_space.
+        const std::size_t size = text_.size();
+        while (at_ < size && (class_of(text_[at_]) & blank_class) != 0) {
+            ++at_;
+        }
+        if (at_ < size && (text_[at_] == '/' || text_[at_] == ';') && !skip_space()) {
             return Lexeme{Token::fault, {}};
         }
         if (at_ >= text_.size()) {
@@ -355,10 +578,7 @@ class Lexer {
         }
         switch (text_[at_]) {
         case '"': {
-            std::size_t end = at_ + 1;
-            while (end < text_.size() && text_[end] != '"') {
-                end += text_[end] == '\\' ? 2 : 1;
-            }
+            const std::size_t end = string_end(at_);
             if (end >= text_.size()) {
                 at_ = text_.size();
                 return Lexeme{Token::fault, {}};
@@ -388,10 +608,7 @@ class Lexer {
             break;
         }
         const std::size_t start = at_;
-        ++at_;
-        while (at_ < text_.size() && !ends_word(at_)) {
-            ++at_;
-        }
+        at_ = word_end(start);
         return Lexeme{Token::word, text_.substr(start, at_ - start)};
     }
 };
@@ -399,6 +616,9 @@ class Lexer {
 /// Passes over a braced block whose { has been read, nested blocks and all; false where the
 /// text ends first or a fault comes.
 bool skip_block(Lexer& lexer) {
+    if (lexer.pass_block()) {
+        return true;
+    }
     std::size_t depth = 1;
     for (;;) {
         switch (lexer.next().kind) {
@@ -514,11 +734,14 @@ class MapinfoReader {
     std::vector<Definition>& out_;
     /// The paths of the texts being read, lower-cased: one is not included inside itself.
     std::vector<std::string> reading_;
+    /// A map's name as read, kept from one map to the next so that reading one makes no
+    /// string.
+    std::string value_;
 
     void read(std::string_view text, int depth) {
         Lexer lexer(text, Syntax::mapinfo);
         for (;;) {
-            const Lexeme token = lexer.next();
+            const Lexeme token = lexer.next_of_interest();
             switch (token.kind) {
             case Token::end:
             case Token::fault:
@@ -530,13 +753,14 @@ class MapinfoReader {
                 }
                 break;
             case Token::word:
-                if (same_word(token.text, "include")) {
+                if (token.text.size() == 7 && same_word(token.text, "include")) {
                     const Lexeme path = lexer.next();
                     if (!is_text(path)) {
                         return;
                     }
                     include(text_of(path), depth);
-                } else if (same_word(token.text, "map") && !read_map(lexer)) {
+                } else if (token.text.size() == 3 && same_word(token.text, "map") &&
+                           !read_map(lexer)) {
                     return;
                 }
                 break;
@@ -561,10 +785,16 @@ class MapinfoReader {
         if (!is_text(name)) {
             return false;
         }
-        std::string value = text_of(name);
+        value_.clear();
+        if (name.kind == Token::string) {
+            append_unescaped(name.text, value_);
+        } else {
+            value_.append(name.text);
+        }
+        std::string_view value = value_;
         if (!lookup && !value.empty() && value[0] == '$') {
             lookup = true;
-            value.erase(0, 1);
+            value.remove_prefix(1);
         }
         if (lexer.peek().kind == Token::open_brace) {
             lexer.next();
@@ -580,9 +810,9 @@ class MapinfoReader {
         std::string level = upper(text_of(level_token));
         // Hexen numbers its maps: map 1 is MAP01.
         if (level_token.kind == Token::word && std::all_of(level.begin(), level.end(), is_digit)) {
-            const std::size_t first = level.find_first_not_of('0');
-            level = first == std::string::npos ? "0" : level.substr(first);
-            level = (level.size() < 2 ? "MAP0" : "MAP") + level;
+            const std::size_t first = std::min(level.find_first_not_of('0'), level.size() - 1);
+            const std::size_t digits = level.size() - first;
+            level.replace(0, first, digits < 2 ? "MAP0" : "MAP");
         }
         if (level.empty()) {
             return;
@@ -593,9 +823,14 @@ class MapinfoReader {
             }
             return;
         }
-        const std::string shown_name = shown(value);
-        if (!shown_name.empty()) {
-            add_definition(out_, Definition{rank_mapinfo, level, level + ": " + shown_name, false});
+        // "LEVEL: NAME", made in place, where the name is not blank.
+        std::string title;
+        title.reserve(level.size() + 2 + value.size());
+        title.append(level).append(": ");
+        append_shown(value, title);
+        if (title.size() > level.size() + 2) {
+            add_definition(out_,
+                           Definition{rank_mapinfo, std::move(level), std::move(title), false});
         }
     }
 

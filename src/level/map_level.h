@@ -35,11 +35,17 @@ inline constexpr std::uint8_t single_player = 0x08;
 inline constexpr std::uint8_t multi_player = 0x10;
 } // namespace presence
 
+/// MapThing::kind of a thing whose info is not from its game's table.
+inline constexpr std::uint16_t no_thing_kind = 0xFFFF;
+
 /// A thing its game draws.
 struct MapThing {
     std::int16_t x = 0;
     std::int16_t y = 0;
     std::int16_t angle = 0;
+    /// The place of its info in its game's thing_table, or no_thing_kind where info is not from
+    /// it: the writers make the fixed parts of a thing's text once for each.
+    std::uint16_t kind = no_thing_kind;
     /// Its game's number for it; UDMF may hold numbers beyond 16 bits.
     std::int32_t type = 0;
     std::uint8_t presence = 0;

@@ -1007,15 +1007,38 @@ AreaLoops build_area_loops(std::span<const AreaSide> sides, std::int32_t sector_
 
     // Larger areas first; of equal areas holes first; then as the loops were found.
     std::vector<AreaLoops::Loop>& loops = result.loops;
-    std::sort(keys.begin(), keys.end(), [&](const LoopKey& a, const LoopKey& b) {
-        if (a.area_high != b.area_high || a.area_low != b.area_low) {
-            return a.area_high != b.area_high ? a.area_high > b.area_high : a.area_low > b.area_low;
+    constexpr int area_bits = 33;
+    constexpr int loop_bits = 30;
+    const bool small = keys.size() < (std::size_t{1} << loop_bits) &&
+                       std::all_of(keys.begin(), keys.end(), [](const LoopKey& key) {
+                           return key.area_high == 0 && key.area_low >> area_bits == 0;
+                       });
+    if (small) {
+        // As the areas of 16-bit points are: the order in one word each, the area taken from
+        // its largest value, then 0 for a hole, then the loop.
+        std::vector<std::uint64_t> order(keys.size());
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            const LoopKey& key = keys[i];
+            const std::uint64_t from_largest = (std::uint64_t{1} << area_bits) - 1 - key.area_low;
+            order[i] = from_largest << (loop_bits + 1) |
+                       std::uint64_t{loops[key.loop].hole ? 0u : 1u} << loop_bits | key.loop;
         }
-        if (loops[a.loop].hole != loops[b.loop].hole) {
-            return loops[a.loop].hole;
+        std::sort(order.begin(), order.end());
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            keys[i].loop = static_cast<std::uint32_t>(order[i] & ((1u << loop_bits) - 1));
         }
-        return a.loop < b.loop;
-    });
+    } else {
+        std::sort(keys.begin(), keys.end(), [&](const LoopKey& a, const LoopKey& b) {
+            if (a.area_high != b.area_high || a.area_low != b.area_low) {
+                return a.area_high != b.area_high ? a.area_high > b.area_high
+                                                  : a.area_low > b.area_low;
+            }
+            if (loops[a.loop].hole != loops[b.loop].hole) {
+                return loops[a.loop].hole;
+            }
+            return a.loop < b.loop;
+        });
+    }
     // Moves each loop to its place in that order, cycle by cycle: place i takes the loop
     // keys[i] names, and a place once filled is marked by none.
     for (std::size_t i = 0; i < keys.size(); ++i) {

@@ -1554,10 +1554,13 @@ Result<MapLevel> read_udmf(LumpBytes textmap, std::span<const std::uint8_t> bloc
     }
     // Only the things of the game's table are kept, looked up once the namespace is known.
     std::size_t kept = 0;
+    const ThingIndex& things_of_game = thing_index(read.game);
     for (std::size_t i = 0; i < read.things.size(); ++i) {
-        if (const ThingInfo* info = find_thing(read.game, read.things[i].type)) {
-            level.things[kept] = read.things[i];
-            level.things[kept++].info = info;
+        if (const std::uint32_t place = things_of_game.place(read.things[i].type); place != 0) {
+            MapThing& thing = level.things[kept++];
+            thing = read.things[i];
+            thing.info = &things_of_game.table[place - 1];
+            thing.kind = static_cast<std::uint16_t>(place - 1);
         }
     }
     level.things.resize(kept);

@@ -76,11 +76,15 @@ class ThingFilter {
           monsters_(options.draw_monsters), starts_(options.draw_player_starts),
           objects_(options.draw_objects), multi_player_(options.multi_player) {}
 
-    bool operator()(const MapThing& thing) const {
-        if ((thing.presence & skills_) == 0 || (thing.presence & modes_) == 0) {
-            return false;
-        }
-        const ThingInfo& info = *thing.info;
+    bool operator()(const MapThing& thing) const { return present(thing) && draws(*thing.info); }
+
+    /// Whether the thing is present at a chosen skill and in a mode drawn.
+    bool present(const MapThing& thing) const {
+        return (thing.presence & skills_) != 0 && (thing.presence & modes_) != 0;
+    }
+
+    /// Whether things of that table entry are drawn where present.
+    bool draws(const ThingInfo& info) const {
         switch (info.group) {
         case ThingGroup::monster:
             return monsters_;

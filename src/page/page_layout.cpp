@@ -94,19 +94,17 @@ Flow flow_rows(const std::vector<double>& widths, double gap, double row_width, 
 
 std::vector<KeyEntry> key_entries(const MapLevel& level, const MapOptions& options) {
     const std::span<const ThingInfo> table = thing_table(level.game);
-    std::vector<bool> drawn(table.size(), false);
+    std::vector<std::uint8_t> drawn(table.size(), 0);
     std::vector<const ThingInfo*> strays;
     const ThingFilter is_drawn(options);
     for (const MapThing& thing : level.things) {
         if (!is_drawn(thing)) {
             continue;
         }
-        const ThingInfo* info = thing.info;
-        if (!std::less<>{}(info, table.data()) &&
-            std::less<>{}(info, table.data() + table.size())) {
-            drawn[static_cast<std::size_t>(info - table.data())] = true;
-        } else if (std::find(strays.begin(), strays.end(), info) == strays.end()) {
-            strays.push_back(info);
+        if (thing.kind < table.size()) {
+            drawn[thing.kind] = 1;
+        } else if (std::find(strays.begin(), strays.end(), thing.info) == strays.end()) {
+            strays.push_back(thing.info);
         }
     }
     std::vector<const ThingInfo*> infos;

@@ -1,5 +1,6 @@
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "map_writer.h"
@@ -16,6 +17,8 @@ struct ThingTexts {
     std::uint8_t start_size = 0;
     std::uint8_t end_size = 0;
     bool angled = false;
+    /// Whether things of its type are drawn where present (write_thing_lines sets it).
+    bool drawn = false;
 };
 
 void pad(std::string_view text, char (&to)[ThingTexts::capacity], std::uint8_t& size) {
@@ -24,9 +27,23 @@ void pad(std::string_view text, char (&to)[ThingTexts::capacity], std::uint8_t& 
     std::memcpy(to, text.data(), size);
 }
 
+/// What starts a thing's line: its tag, and the radius of its disc where it has one, which
+/// a monster's line gives in three places ("(SR)  20 ", "(P1) 16 ", "(BK) ").
+std::string line_start(const ThingInfo& info) {
+    std::string text = "(" + std::string(info.tag) + ") ";
+    if (info.group != ThingGroup::object) {
+        const std::string radius = std::to_string(info.radius);
+        if (info.group == ThingGroup::monster && radius.size() < 3) {
+            text.append(3 - radius.size(), ' ');
+        }
+        text += radius + " ";
+    }
+    return text;
+}
+
 ThingTexts texts_of(const ThingInfo& info, bool colour) {
     ThingTexts texts;
-    pad(std::string(info.prefix) + " ", texts.start, texts.start_size);
+    pad(line_start(info), texts.start, texts.start_size);
     const std::string end = colour && info.key != LineKind::plain
                                 ? " " + std::string(kind_style(info.key).rgb) + " k\n"
                             : info.group == ThingGroup::object ? " a\n"
@@ -64,46 +81,64 @@ ThingTexts tag_texts_of(const ThingInfo& info) {
     return texts;
 }
 
-/// One line per drawn thing: its texts (made once for each type of the game's table by
-/// make_texts), its angle where they ask for it, and its position.
+/// One line per drawn thing: its texts (made by make_texts once for each type of the game's
+/// table that the level draws), its angle where they ask for it, and its position.
 template <class MakeTexts>
 void write_thing_lines(const MapLevel& level, const ThingFilter& drawn, MakeTexts make_texts,
                        OutputSink& out) {
     constexpr std::size_t longest_line = 2 * ThingTexts::capacity + 3 * 7;
-    // A thing whose entry lies outside the table (none does) has its texts made for it.
-    const std::span<const ThingInfo> table = thing_table(level.game);
-    std::vector<ThingTexts> table_texts;
-    table_texts.reserve(table.size());
-    for (const ThingInfo& info : table) {
-        table_texts.push_back(make_texts(info));
-    }
-    const auto table_start = reinterpret_cast<std::uintptr_t>(table.data());
+    // For each type of the table, one more than the place of its texts in made, or 0.
+    const std::size_t table_size = thing_table(level.game).size();
+    std::vector<std::uint16_t> made_at(table_size, 0);
+    std::vector<ThingTexts> made;
     ThingTexts stray;
-    for (const MapThing& thing : level.things) {
-        if (!drawn(thing)) {
+    // Room is made for a batch of things at a time: the sink's pointers, which any byte
+    // written might alias, are read once a batch.
+    constexpr std::size_t things_a_batch = 64;
+    const std::span<const MapThing> things = level.things;
+    char* p = nullptr;
+    std::size_t room = 0;
+    for (const MapThing& thing : things) {
+        if (!drawn.present(thing)) {
             continue;
         }
-        // An entry before the table's start wraps round to a large index.
-        const std::size_t index =
-            (reinterpret_cast<std::uintptr_t>(thing.info) - table_start) / sizeof(ThingInfo);
         const ThingTexts* texts = &stray;
-        if (index < table_texts.size()) {
-            texts = &table_texts[index];
-        } else {
+        if (thing.kind < table_size) {
+            std::uint16_t& at = made_at[thing.kind];
+            if (at == 0) {
+                made.push_back(make_texts(*thing.info));
+                made.back().drawn = drawn.draws(*thing.info);
+                at = static_cast<std::uint16_t>(made.size());
+            }
+            texts = &made[at - 1u];
+            if (!texts->drawn) {
+                continue;
+            }
+        } else if (drawn.draws(*thing.info)) {
             stray = make_texts(*thing.info);
+        } else {
+            continue;
         }
-        char* p = out.reserve(longest_line);
+        if (room == 0) {
+            if (p != nullptr) {
+                out.commit(p);
+            }
+            p = out.reserve(things_a_batch * longest_line);
+            room = things_a_batch;
+        }
+        --room;
         std::memcpy(p, texts->start, ThingTexts::capacity);
         p += texts->start_size;
         if (texts->angled) {
-            p = write_short_int(p, thing.angle);
-            *p++ = ' ';
+            p = write_short_int_spaced(p, thing.angle);
         }
-        p = write_short_int(p, thing.x);
-        *p++ = ' ';
+        p = write_short_int_spaced(p, thing.x);
         p = write_short_int(p, thing.y);
         std::memcpy(p, texts->end, ThingTexts::capacity);
-        out.commit(p + texts->end_size);
+        p += texts->end_size;
+    }
+    if (p != nullptr) {
+        out.commit(p);
     }
 }
 

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@ namespace quon {
 namespace {
 
 constexpr double blocking_line_width = 1.2;
+/// Lines or things written between two calls on the sink.
+constexpr std::size_t lines_a_batch = 64;
 constexpr float ordinary_line_width = 0.5f;
 
 /// A short fixed text copied in one fixed-size move; texts longer than the capacity
@@ -64,19 +67,23 @@ void write_wall_lines(const MapLevel& level, PageFit fit, bool colour, OutputSin
     }
     const std::size_t longest_line = 4 * 7 + longest_ending;
 
-    for (const MapLine& line : level.lines) {
-        const Piece& ending =
-            endings[(line.blocking ? line_kind_count : 0) + static_cast<std::size_t>(line.kind)];
-        char* p = out.reserve(longest_line);
-        p = write_short_int(p, line.end_x);
-        *p++ = ' ';
-        p = write_short_int(p, line.end_y);
-        *p++ = ' ';
-        p = write_short_int(p, line.start_x);
-        *p++ = ' ';
-        p = write_short_int(p, line.start_y);
-        *p++ = ' ';
-        out.commit(ending.copy_to(p));
+    // Room is made for a batch of lines at a time: the sink's pointers, which any byte
+    // written might alias, are read once a batch.
+    const std::span<const MapLine> lines = level.lines;
+    for (std::size_t first = 0; first < lines.size(); first += lines_a_batch) {
+        const std::size_t last = std::min(lines.size(), first + lines_a_batch);
+        char* p = out.reserve((last - first) * longest_line);
+        for (std::size_t i = first; i < last; ++i) {
+            const MapLine& line = lines[i];
+            const Piece& ending = endings[(line.blocking ? line_kind_count : 0) +
+                                          static_cast<std::size_t>(line.kind)];
+            p = write_short_int_spaced(p, line.end_x);
+            p = write_short_int_spaced(p, line.end_y);
+            p = write_short_int_spaced(p, line.start_x);
+            p = write_short_int_spaced(p, line.start_y);
+            p = ending.copy_to(p);
+        }
+        out.commit(p);
     }
 }
 

@@ -717,19 +717,16 @@ class DocumentParts {
 
     /// The index of a thing's type: its place in the game's table, or after the table for
     /// a type that it does not hold.
-    std::uint32_t type_index(const ThingInfo* info) {
-        // An entry before the table's start wraps round to a large index.
-        const std::size_t index =
-            (reinterpret_cast<std::uintptr_t>(info) - table_start_) / sizeof(ThingInfo);
-        if (index < table_size_) {
-            return static_cast<std::uint32_t>(index);
+    std::uint32_t type_index(const MapThing& thing) {
+        if (thing.kind < table_size_) {
+            return thing.kind;
         }
         for (std::size_t i = 0; i < strays_.size(); ++i) {
-            if (strays_[i] == info) {
+            if (strays_[i] == thing.info) {
                 return static_cast<std::uint32_t>(table_size_ + i);
             }
         }
-        strays_.push_back(info);
+        strays_.push_back(thing.info);
         return static_cast<std::uint32_t>(table_size_ + strays_.size() - 1);
     }
 
@@ -737,7 +734,6 @@ class DocumentParts {
     /// of the same class; each type's disc and tag defined once before them.
     void write_things() {
         const std::span<const ThingInfo> table = thing_table(level_.game);
-        table_start_ = reinterpret_cast<std::uintptr_t>(table.data());
         table_size_ = table.size();
         struct Member {
             std::uint32_t thing;
@@ -748,15 +744,15 @@ class DocumentParts {
         for (std::vector<Member>& class_members : members) {
             class_members.reserve(level_.things.size());
         }
-        std::vector<bool> used(table_size_, false);
+        std::vector<std::uint8_t> used(table_size_, 0);
         for (std::size_t i = 0; i < level_.things.size(); ++i) {
             const MapThing& thing = level_.things[i];
             if (drawn(thing)) {
-                const std::uint32_t type = type_index(thing.info);
+                const std::uint32_t type = type_index(thing);
                 if (type >= used.size()) {
-                    used.resize(type + 1, false);
+                    used.resize(type + 1, 0);
                 }
-                used[type] = true;
+                used[type] = 1;
                 members[class_of(*thing.info)].push_back({static_cast<std::uint32_t>(i), type});
             }
         }
@@ -843,7 +839,6 @@ class DocumentParts {
     Page page_;
     PageFrame frame_;
     std::string map_matrix_;
-    std::uintptr_t table_start_ = 0;
     std::size_t table_size_ = 0;
     std::vector<const ThingInfo*> strays_;
 };

@@ -24,12 +24,28 @@ using G = ThingGroup;
 
 constexpr Game all_games[] = {Game::doom, Game::heretic, Game::hexen, Game::strife, Game::chex};
 
+/// Its tag, with the radius of a monster's disc in three places and a player start's
+/// after it, as one text to compare: "(SR)  20", "(P1) 16", "(BK)".
+std::string tag_and_radius(const ThingInfo& info) {
+    const std::string tag = "(" + std::string(info.tag) + ")";
+    std::string radius = std::to_string(info.radius);
+    switch (info.group) {
+    case G::monster:
+        return tag + " " + std::string(3 - std::min<std::size_t>(3, radius.size()), ' ') + radius;
+    case G::player_start:
+        return tag + " " + radius;
+    case G::object:
+        return tag;
+    }
+    return {};
+}
+
 TEST(Things, FactsOfEachGame) {
     struct Case {
         Game game;
         std::int32_t type;
         /// Null when the game draws no such thing.
-        const char* prefix;
+        const char* tag_and_radius;
         ThingGroup group = G::object;
         LineKind key = K::plain;
         bool multi_player_only = false;
@@ -83,12 +99,12 @@ TEST(Things, FactsOfEachGame) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(game_title(c.game)) + " " + std::to_string(c.type));
         const ThingInfo* info = find_thing(c.game, c.type);
-        if (c.prefix == nullptr) {
+        if (c.tag_and_radius == nullptr) {
             EXPECT_EQ(info, nullptr);
             continue;
         }
         ASSERT_NE(info, nullptr);
-        EXPECT_EQ(info->prefix, c.prefix);
+        EXPECT_EQ(tag_and_radius(*info), c.tag_and_radius);
         EXPECT_EQ(info->group, c.group);
         EXPECT_EQ(info->key, c.key);
         EXPECT_EQ(info->multi_player_only, c.multi_player_only);
@@ -166,20 +182,6 @@ TEST(Things, NamesAreLowerCaseButTheKeptWords) {
     }
 }
 
-std::string expected_prefix(const ThingInfo& info) {
-    const std::string tag = "(" + std::string(info.tag) + ")";
-    std::string radius = std::to_string(info.radius);
-    switch (info.group) {
-    case G::monster:
-        return tag + " " + std::string(3 - std::min<std::size_t>(3, radius.size()), ' ') + radius;
-    case G::player_start:
-        return tag + " " + radius;
-    case G::object:
-        return tag;
-    }
-    return {};
-}
-
 bool drawn_without_mul(std::int32_t type) {
     return type == 1 || type == 14 || (type >= 118 && type <= 127);
 }
@@ -196,7 +198,6 @@ TEST(Things, EveryRowFollowsTheRules) {
             EXPECT_EQ(find_thing(game, info.type), &info);
             EXPECT_EQ(info.tag.size(), 2U);
             EXPECT_TRUE(written_in_the_names_style(info.name)) << info.name;
-            EXPECT_EQ(info.prefix, expected_prefix(info));
             EXPECT_GT(info.radius, 0);
             EXPECT_EQ(info.multi_player_only,
                       info.group == G::player_start && !drawn_without_mul(info.type));
@@ -216,7 +217,7 @@ TEST(Things, EveryRowFollowsTheRules) {
             << "monsters, then player starts, then objects";
         // Every game draws its teleport destinations as Doom does.
         ASSERT_NE(find_thing(game, 14), nullptr);
-        EXPECT_EQ(find_thing(game, 14)->prefix, "(TX) 16");
+        EXPECT_EQ(tag_and_radius(*find_thing(game, 14)), "(TX) 16");
         // Types the table does not list find nothing, whether in its range or out of it.
         for (std::int32_t type = -2; type <= 11000; ++type) {
             if (!types.contains(type)) {

@@ -90,6 +90,8 @@ TEST(OutputSink, ShortIntegersMatchPrintfForEverySixteenBitValue) {
         char* end = write_short_int(text, value);
         std::snprintf(expected, sizeof expected, "%d", value);
         ASSERT_EQ(std::string(text, end), expected) << value;
+        end = write_short_int_spaced(text, value);
+        ASSERT_EQ(std::string(text, end), std::string(expected) + " ") << value;
     }
 }
 

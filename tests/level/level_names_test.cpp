@@ -289,6 +289,23 @@ TEST(LevelNames, Mapinfo) {
          {mapinfo("map MAP01 \"A\"\nnext \"MAP02)")},
          "MAP01",
          "MAP01: A"},
+        {"a block passed over by its braces, strings and comments",
+         {zmapinfo("map MAP01 \"A\" { x = \"}\" y = \"\\\"}\" /* } */ // }\n z = a/b { } }\n"
+                   "map MAP02 \"B\" { }")},
+         "MAP02",
+         "MAP02: B"},
+        {"a string in a block never closed",
+         {zmapinfo("map MAP01 \"A\" { x = \"} }\nmap MAP02 \"B\" { }")},
+         "MAP01",
+         std::nullopt},
+        {"words like map and include, and strings, at the top level",
+         {mapinfo("mop 1\nexclude 2\n\"map\" MAP04 \"not\"\nmaps = 5, x;\nmap MAP04 \"D\"\n")},
+         "MAP04",
+         "MAP04: D"},
+        {"blanks inside a long name shown as spaces",
+         {mapinfo("map MAP05 \"  The\tlong\nname of a level  \"\n")},
+         "MAP05",
+         "MAP05: The long name of a level"},
     });
 }
 

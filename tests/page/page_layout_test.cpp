@@ -38,6 +38,7 @@ MapThing doom_thing(std::int32_t type, std::int16_t x, std::int16_t y,
     thing.type = type;
     thing.presence = presence;
     thing.info = find_thing(Game::doom, type);
+    thing.kind = static_cast<std::uint16_t>(thing_index(Game::doom).place(type) - 1);
     return thing;
 }
 

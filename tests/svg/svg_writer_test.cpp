@@ -30,6 +30,7 @@ MapThing doom_thing(std::int32_t type, std::int16_t x, std::int16_t y, std::int1
     thing.type = type;
     thing.presence = presence;
     thing.info = find_thing(Game::doom, type);
+    thing.kind = static_cast<std::uint16_t>(thing_index(Game::doom).place(type) - 1);
     return thing;
 }
 
@@ -252,10 +253,10 @@ TEST(SvgWriter, NamesAreEscapedWithBadBytesShownAsQuestionMarks) {
     MapLevel level = tall_room();
     level.title = "A&B<C>\"D'\x01\xff\xc3\xa9";
     // A thing no table holds, with a name that needs escaping.
-    const ThingInfo odd{9999,          ThingGroup::object, 20,   "(&<)", "&<",
-                        "R&D <\"x\">", LineKind::plain,    false};
+    const ThingInfo odd{9999, ThingGroup::object, 20, "&<", "R&D <\"x\">", LineKind::plain, false};
     MapThing thing = doom_thing(3001, 10, 20);
     thing.info = &odd;
+    thing.kind = no_thing_kind;
     level.things = {thing};
     for (const bool paged : {false, true}) {
         SCOPED_TRACE(paged ? "on a named paper" : "on Letter");
