@@ -634,8 +634,8 @@ Result<MapLevel> read_binary_level(WadDirectory& wad, const LevelEntries& entrie
         }
         if (auto failure = read_records(
                 wad, lumps[sidedefs], Sidedef::size, piece, level_name,
-                [&](const std::uint8_t* bytes, std::size_t count, std::size_t first) {
-                    set_side_sectors(bytes, count, marks, side_marks.data() + first,
+                [&](const std::uint8_t* bytes, std::size_t records, std::size_t first) {
+                    set_side_sectors(bytes, records, marks, side_marks.data() + first,
                                      areas || roles ? side_sector.data() + first : nullptr);
                     return std::optional<Failure>();
                 })) {
@@ -669,10 +669,10 @@ Result<MapLevel> read_binary_level(WadDirectory& wad, const LevelEntries& entrie
         if (auto failure = read_records(
                 wad, lumps[linedefs], Line::size, piece, level_name,
                 [&](const std::uint8_t* bytes, std::size_t count, std::size_t first) {
-                    if (auto failure = append_lines<Format>(
-                            bytes, count, first, vertex_bytes.data(), vertex_count, side_marks,
-                            game, level.lines, level_name)) {
-                        return failure;
+                    if (auto bad = append_lines<Format>(bytes, count, first, vertex_bytes.data(),
+                                                        vertex_count, side_marks, game, level.lines,
+                                                        level_name)) {
+                        return bad;
                     }
                     if (areas) {
                         area_sides_end = add_area_sides<Line>(

@@ -853,8 +853,8 @@ const std::string* find_in(const Strings& strings, const std::string& key) {
 bool known_key(const std::string& key) {
     static const std::unordered_set<std::string> keys = [] {
         std::unordered_set<std::string> all;
-        const auto found = [&all](const std::string& key) {
-            all.insert(key);
+        const auto found = [&all](const std::string& name) {
+            all.insert(name);
             return static_cast<const std::string*>(nullptr);
         };
         std::vector<Definition> none;

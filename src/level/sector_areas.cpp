@@ -368,7 +368,8 @@ QUON_AREAS_OUT_OF_LINE WaysOn find_ways_on(std::span<const AreaSide> sides, cons
             next[e] = first;
             ++ways.found;
             std::uint8_t counts = flags[first];
-            counts += (counts & arriving_mask) < 2 * one_arriving ? one_arriving : 0;
+            counts = static_cast<std::uint8_t>(
+                counts + ((counts & arriving_mask) < 2 * one_arriving ? one_arriving : 0));
             flags[first] = counts;
             ways.junctions = ways.junctions || junction(counts);
         }
