@@ -5,18 +5,9 @@
 #include <new>
 
 #include "../game/line_actions.h"
+#include "inlining.h"
 #include "map_level.h"
 #include "records.h"
-
-// The decoding loops are kept out of the reader that calls them: inlined into it, they
-// would share its registers with everything else it holds.
-#if defined(_MSC_VER)
-#define QUON_OUT_OF_LINE __declspec(noinline)
-#elif defined(__GNUC__)
-#define QUON_OUT_OF_LINE [[gnu::noinline]]
-#else
-#define QUON_OUT_OF_LINE
-#endif
 
 namespace quon {
 namespace {

@@ -16,21 +16,9 @@
 #include <new>
 
 #include "../game/line_actions.h"
+#include "inlining.h"
 #include "map_level.h"
 #include "records.h"
-
-// The readers of the hot loop are inlined whatever the optimiser estimates, so that a change
-// elsewhere in the file does not move them out of line; the careful paths are kept out.
-#if defined(_MSC_VER)
-#define QUON_UDMF_INLINE __forceinline
-#define QUON_UDMF_OUT_OF_LINE __declspec(noinline)
-#elif defined(__GNUC__)
-#define QUON_UDMF_INLINE [[gnu::always_inline]] inline
-#define QUON_UDMF_OUT_OF_LINE [[gnu::noinline]]
-#else
-#define QUON_UDMF_INLINE inline
-#define QUON_UDMF_OUT_OF_LINE
-#endif
 
 namespace quon {
 namespace {
@@ -169,25 +157,25 @@ constexpr std::uint64_t byte_highs = 0x8080808080808080u;
 /// Bit 7 of the first byte of the word that is c (later bits may be set wrongly); 0 when
 /// no byte is. The eight bytes are tested at once: a borrow runs only from a byte that
 /// is c into the bytes after it.
-QUON_UDMF_INLINE std::uint64_t first_byte_of(std::uint64_t word, unsigned char c) {
+QUON_INLINE std::uint64_t first_byte_of(std::uint64_t word, unsigned char c) {
     const std::uint64_t x = word ^ (byte_ones * c);
     return (x - byte_ones) & ~x & byte_highs;
 }
 
 /// Where a key ends in the forms editors write, " = " and "=": the first blank or "=".
-QUON_UDMF_INLINE std::uint64_t key_stops(std::uint64_t word) {
+QUON_INLINE std::uint64_t key_stops(std::uint64_t word) {
     return first_byte_of(word, ' ') | first_byte_of(word, '=');
 }
 
 /// The end of the identifier that starts at p, which must be an identifier character.
-QUON_UDMF_INLINE const unsigned char* identifier_end(const unsigned char* p) {
+QUON_INLINE const unsigned char* identifier_end(const unsigned char* p) {
     while ((classes[*++p] & c_ident) != 0) {
     }
     return p;
 }
 
 /// The first n bytes of the word (at most 8 count) as lower_word gives them.
-QUON_UDMF_INLINE std::uint64_t folded(std::uint64_t word, std::size_t n) {
+QUON_INLINE std::uint64_t folded(std::uint64_t word, std::size_t n) {
     return (word | 0x2020202020202020u) & word_masks[n < 8 ? n : 8];
 }
 
@@ -195,7 +183,7 @@ QUON_UDMF_INLINE std::uint64_t folded(std::uint64_t word, std::size_t n) {
 /// compare by length and word (w, the key's first eight bytes as lower_word gives them),
 /// as this runs for every assignment.
 template <BlockKind kind>
-QUON_UDMF_INLINE int key_slot(std::size_t size, std::uint64_t w, const char* key) {
+QUON_INLINE int key_slot(std::size_t size, std::uint64_t w, const char* key) {
     if constexpr (kind == BlockKind::vertex) {
         return size != 1 ? -1 : w == word("x") ? 0 : w == word("y") ? 1 : -1;
     } else if constexpr (kind == BlockKind::linedef) {
@@ -484,7 +472,7 @@ struct Prediction {
 
     /// Whether the text at p starts with the bytes. A word is read only after the one
     /// before it matched, so that its bytes are text.
-    QUON_UDMF_INLINE bool matches(const char* p) const {
+    QUON_INLINE bool matches(const char* p) const {
         return (load_word(p) & masks[0]) == words[0] &&
                (length <= 8 || ((load_word(p + 8) & masks[1]) == words[1] &&
                                 (length <= 16 || (load_word(p + 16) & masks[2]) == words[2])));
@@ -529,7 +517,7 @@ constexpr std::uint8_t end_of_block = 0xFF;
 constexpr std::uint8_t numbered = 0xFE;
 
 /// Whether the byte can start a key or a block's name: a letter or "_".
-QUON_UDMF_INLINE bool starts_name(unsigned char c) {
+QUON_INLINE bool starts_name(unsigned char c) {
     return (classes[c] & (c_ident | c_digit)) == c_ident;
 }
 
@@ -543,7 +531,7 @@ class Parser {
           end_(begin_ + text.size()), level_name_(level_name), clues_(clues) {}
 
     /// Parses the whole text; false with failure() set when it cannot be drawn.
-    QUON_UDMF_OUT_OF_LINE bool parse();
+    QUON_OUT_OF_LINE bool parse();
     const Failure& failure() const { return failure_; }
 
     ChunkedArray<Vertex16> vertexes;
@@ -579,21 +567,21 @@ class Parser {
         return false;
     }
     template <class T>
-    QUON_UDMF_INLINE bool append(ChunkedArray<T>& records, const T& record) {
+    QUON_INLINE bool append(ChunkedArray<T>& records, const T& record) {
         return records.push_back(record) || no_memory(ChunkedArray<T>::chunk_bytes);
     }
-    QUON_UDMF_INLINE static const unsigned char* skip_blank(const unsigned char* p) {
+    QUON_INLINE static const unsigned char* skip_blank(const unsigned char* p) {
         while ((classes[*p] & c_space) != 0) {
             ++p;
         }
         return p;
     }
     /// Skips blanks and comments; nullptr on a comment that does not end.
-    QUON_UDMF_INLINE const unsigned char* skip(const unsigned char* p) {
+    QUON_INLINE const unsigned char* skip(const unsigned char* p) {
         p = skip_blank(p);
         return *p != '/' ? p : skip_comments(p);
     }
-    QUON_UDMF_OUT_OF_LINE const unsigned char* skip_comments(const unsigned char* p);
+    QUON_OUT_OF_LINE const unsigned char* skip_comments(const unsigned char* p);
     /// "=" after a key at p, with the blanks and comments around it.
     const unsigned char* equals(const unsigned char* p, const unsigned char* key_start);
     /// value() on the cursor p.
@@ -603,19 +591,19 @@ class Parser {
     }
     /// A value in any form, its ";" after it and the blanks and comments between: where
     /// the ";" is.
-    QUON_UDMF_OUT_OF_LINE const unsigned char* careful_value(const unsigned char* p, Value& out);
+    QUON_OUT_OF_LINE const unsigned char* careful_value(const unsigned char* p, Value& out);
     bool value(Value& out);
     /// Reads an assignment to an unsigned decimal key at p, as editors write some flags
     /// ("1 = true;"), into spare: no key quon reads is a number. Fails with no_key when
     /// there is no such key. It is kept out of the loops of the named keys, so that their
     /// quick path stays as it was.
-    QUON_UDMF_OUT_OF_LINE const unsigned char*
-    numbered_assignment(const unsigned char* p, Value& spare, std::string_view no_key);
+    QUON_OUT_OF_LINE const unsigned char* numbered_assignment(const unsigned char* p, Value& spare,
+                                                              std::string_view no_key);
     bool number(Value& out);
     /// The assignments of one block after its "{", each value into its key's slot, and
     /// the record they make: the cursor after its "}".
     template <BlockKind kind>
-    QUON_UDMF_OUT_OF_LINE const unsigned char* block(const unsigned char* p, Value* slots);
+    QUON_OUT_OF_LINE const unsigned char* block(const unsigned char* p, Value* slots);
     /// What read_key() found: where the value starts (or, after a block's "}" or a
     /// numbered assignment, where the text goes on; nullptr on a fault), the key and its
     /// slot, and the prediction to try next.
@@ -628,26 +616,25 @@ class Parser {
     /// Reads what comes after an assignment or a block's "{" up to the next value, and
     /// keeps its bytes in guess.
     template <BlockKind kind>
-    QUON_UDMF_OUT_OF_LINE KeyRead read_key(const unsigned char* p, Value* slots,
-                                           Predictions& guess);
+    QUON_OUT_OF_LINE KeyRead read_key(const unsigned char* p, Value* slots, Predictions& guess);
     /// Bit k of given tells that the block gave slot k's key.
     template <BlockKind kind>
-    QUON_UDMF_INLINE const unsigned char* assignments(const unsigned char* p, Value* slots,
-                                                      std::uint32_t& given);
+    QUON_INLINE const unsigned char* assignments(const unsigned char* p, Value* slots,
+                                                 std::uint32_t& given);
     /// The common values directly followed by ";": where the ";" is, or nullptr, with
     /// nothing taken, for any other form.
-    QUON_UDMF_INLINE static const unsigned char* quick_value(const unsigned char* p, Value& out);
+    QUON_INLINE static const unsigned char* quick_value(const unsigned char* p, Value& out);
     /// quick_value() of hex and leading-zero octal integers; start is the sign, if any.
-    QUON_UDMF_OUT_OF_LINE static const unsigned char*
+    QUON_OUT_OF_LINE static const unsigned char*
     quick_radix(const unsigned char* start, const unsigned char* digits, Value& out);
     template <BlockKind kind>
-    QUON_UDMF_INLINE bool end_block(const Value* slots, std::uint32_t given);
+    QUON_INLINE bool end_block(const Value* slots, std::uint32_t given);
     /// Keeps the line's special, arguments and id where it has a special or an id.
-    QUON_UDMF_OUT_OF_LINE bool link_line(const Value* slots, std::uint32_t given);
+    QUON_OUT_OF_LINE bool link_line(const Value* slots, std::uint32_t given);
 
-    QUON_UDMF_OUT_OF_LINE bool bad_value(BlockKind kind, const Value& value, std::string_view why);
-    QUON_UDMF_OUT_OF_LINE bool missing(BlockKind kind, std::string_view key);
-    QUON_UDMF_INLINE bool coordinate(BlockKind kind, const Value& value, std::int16_t& out) {
+    QUON_OUT_OF_LINE bool bad_value(BlockKind kind, const Value& value, std::string_view why);
+    QUON_OUT_OF_LINE bool missing(BlockKind kind, std::string_view key);
+    QUON_INLINE bool coordinate(BlockKind kind, const Value& value, std::int16_t& out) {
         if (value.exact &&
             (value.kind == ValueKind::integer || value.kind == ValueKind::floating) &&
             value.number >= -32768 && value.number <= 32767) {
@@ -656,17 +643,16 @@ class Parser {
         }
         return any_coordinate(kind, value, out);
     }
-    QUON_UDMF_OUT_OF_LINE bool any_coordinate(BlockKind kind, const Value& value,
-                                              std::int16_t& out);
-    QUON_UDMF_INLINE bool integer(BlockKind kind, const Value& value, std::int64_t& out) {
+    QUON_OUT_OF_LINE bool any_coordinate(BlockKind kind, const Value& value, std::int16_t& out);
+    QUON_INLINE bool integer(BlockKind kind, const Value& value, std::int64_t& out) {
         if (value.kind == ValueKind::integer && value.exact) {
             out = value.number;
             return true;
         }
         return any_integer(kind, value, out);
     }
-    QUON_UDMF_OUT_OF_LINE bool any_integer(BlockKind kind, const Value& value, std::int64_t& out);
-    QUON_UDMF_INLINE bool boolean(BlockKind kind, const Value& value, bool& out) {
+    QUON_OUT_OF_LINE bool any_integer(BlockKind kind, const Value& value, std::int64_t& out);
+    QUON_INLINE bool boolean(BlockKind kind, const Value& value, bool& out) {
         if (value.kind == ValueKind::truth) {
             out = value.number != 0;
             return true;
