@@ -19,16 +19,6 @@ namespace {
 
 constexpr std::size_t read_unit = 64 * 1024;
 
-bool starts_with_ci(std::string_view text, std::string_view start) {
-    return text.size() >= start.size() &&
-           to_upper_ascii(text.substr(0, start.size())) == to_upper_ascii(start);
-}
-
-bool ends_with_ci(std::string_view text, std::string_view end) {
-    return text.size() >= end.size() &&
-           to_upper_ascii(text.substr(text.size() - end.size())) == to_upper_ascii(end);
-}
-
 /// While an archive is read, the C library's character type is UTF-8, so that libarchive
 /// can give every entry's name in UTF-8 (7z stores names as UTF-16LE and libarchive
 /// converts them through the locale, which in the "C" locale fails for any name outside
@@ -429,7 +419,7 @@ Result<std::unique_ptr<Archive>> Archive::open(std::unique_ptr<WadSource> source
     // (a mod zipped with its folder) is taken away.
     std::vector<ArchiveEntry>& entries = archive->entries_;
     const auto is_mac_extra = [](const std::string& path) {
-        return starts_with_ci(path, "__MACOSX/");
+        return starts_with_ignoring_case(path, "__MACOSX/");
     };
     std::optional<std::string> top;
     bool one_top = true;
@@ -472,14 +462,14 @@ std::vector<LevelPlace> Archive::places(std::vector<std::string>& left_out) cons
     std::vector<LevelPlace> found;
     for (const std::size_t i : order) {
         const std::string& name = entries_[i].name;
-        if (!ends_with_ci(name, ".wad")) {
+        if (!ends_with_ignoring_case(name, ".wad")) {
             continue;
         }
         if (name.find('/') == std::string::npos) {
             found.push_back({i, true, {}});
             continue;
         }
-        if (!starts_with_ci(name, "maps/")) {
+        if (!starts_with_ignoring_case(name, "maps/")) {
             continue;
         }
         const std::string map = name.substr(5, name.size() - 5 - 4);
@@ -636,12 +626,9 @@ Archive::root_texts(const std::function<bool(std::string_view name)>& wanted, st
 std::optional<std::size_t> Archive::find_entry(std::string_view path) const {
     // Compared in place, so that an include of a name no entry has costs no allocation an
     // entry.
-    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         const std::string& name = entries_[i].name;
-        if (!name.empty() && name.size() == path.size() &&
-            std::equal(name.begin(), name.end(), path.begin(),
-                       [&](char a, char b) { return upper(a) == upper(b); })) {
+        if (!name.empty() && same_ignoring_case(name, path)) {
             return i;
         }
     }
