@@ -7,8 +7,10 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <new>
 #ifndef _WIN32
 #include <locale.h>
@@ -62,27 +64,19 @@ class Utf8Names {
 #endif
 };
 
-/// Wide characters as UTF-8, "?" for any that is no character.
+/// Wide characters as UTF-8 (the character type Utf8Names sets while entries are read), "?"
+/// for any that is no character.
 std::string utf8_from_wide(const wchar_t* wide) {
     std::string text;
+    std::mbstate_t state{};
+    char bytes[MB_LEN_MAX];
     for (; *wide != 0; ++wide) {
-        const auto c = static_cast<std::uint32_t>(*wide);
-        if (c < 0x80) {
-            text += static_cast<char>(c);
-        } else if (c < 0x800) {
-            text += static_cast<char>(0xC0 | (c >> 6));
-            text += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000 && (c < 0xD800 || c > 0xDFFF)) {
-            text += static_cast<char>(0xE0 | (c >> 12));
-            text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            text += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c >= 0x10000 && c < 0x110000) {
-            text += static_cast<char>(0xF0 | (c >> 18));
-            text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            text += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
+        const std::size_t length = std::wcrtomb(bytes, *wide, &state);
+        if (length == static_cast<std::size_t>(-1)) {
             text += '?';
+            state = std::mbstate_t{};
+        } else {
+            text.append(bytes, length);
         }
     }
     return text;
