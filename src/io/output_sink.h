@@ -18,7 +18,7 @@ class OutputSink {
     /// Longest text one put_int or put_fixed6 call may produce.
     static constexpr std::size_t max_number_text = 352;
 
-    explicit OutputSink(std::size_t capacity = 64 * 1024);
+    explicit OutputSink(std::size_t capacity = std::size_t{64} * 1024);
     virtual ~OutputSink() = default;
     OutputSink(const OutputSink&) = delete;
     OutputSink& operator=(const OutputSink&) = delete;
@@ -128,9 +128,9 @@ inline constexpr std::array<ShortDigits, 10000> short_digits = [] {
 /// The two digits, with a leading zero, of every number from 0 to 99.
 inline constexpr std::array<char, 200> two_digits = [] {
     std::array<char, 200> table{};
-    for (int n = 0; n < 100; ++n) {
-        table[static_cast<std::size_t>(2 * n)] = static_cast<char>('0' + n / 10);
-        table[static_cast<std::size_t>(2 * n + 1)] = static_cast<char>('0' + n % 10);
+    for (std::size_t n = 0; n < 100; ++n) {
+        table[2 * n] = static_cast<char>('0' + n / 10);
+        table[2 * n + 1] = static_cast<char>('0' + n % 10);
     }
     return table;
 }();

@@ -232,7 +232,7 @@ std::size_t lump_records(const WadDirectory& wad, LumpRef lump, std::size_t reco
 }
 
 /// Bytes of a piece of a lump that read_records reads at a time.
-constexpr std::size_t piece_bytes = 64 * 1024;
+constexpr std::size_t piece_bytes = std::size_t{64} * 1024;
 
 /// Reads the lump's whole records and hands them to take(records, count, first) a piece
 /// at a time, in order. From a source that can seek, each piece is read into piece (a

@@ -258,7 +258,7 @@ class Lexer {
             const char after = at_ + 1 < text_.size() ? text_[at_ + 1] : '\0';
             if (is_blank(c)) {
                 ++at_;
-            } else if (c == '/' && after == '/') {
+            } else if ((c == '/' && after == '/') || (c == ';' && semicolon_comments_)) {
                 skip_line();
             } else if (c == '/' && after == '*') {
                 const std::size_t end = text_.find("*/", at_ + 2);
@@ -267,8 +267,6 @@ class Lexer {
                     return false;
                 }
                 at_ = end + 2;
-            } else if (c == ';' && semicolon_comments_) {
-                skip_line();
             } else {
                 break;
             }
@@ -421,10 +419,12 @@ void read_umapinfo(std::string_view text, std::vector<Definition>& out) {
         }
         // A blank label shows the name alone, as clear does, rather than ": NAME".
         const std::string shown_label = label ? shown(*label) : label_clear ? "" : level;
-        add_definition(
-            out,
-            Definition{rank_umapinfo, level,
-                       shown_label.empty() ? shown_name : shown_label + ": " + shown_name, false});
+        add_definition(out,
+                       Definition{rank_umapinfo, level,
+                                  shown_label.empty()
+                                      ? shown_name
+                                      : std::string(shown_label).append(": ").append(shown_name),
+                                  false});
     }
 }
 
@@ -944,6 +944,7 @@ void LevelNames::add_file(const NameFile& file, NameTextBudget& budget) {
 
 void LevelNames::add_later(const LevelNames& later) {
     if (&later == this) {
+        // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): this is what is added.
         const LevelNames copy = later;
         add_later(copy);
         return;

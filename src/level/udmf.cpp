@@ -138,10 +138,10 @@ constexpr std::array<std::uint8_t, 256> make_classes() {
     for (const char c : {' ', '\t', '\r', '\n', '\v', '\f'}) {
         classes[static_cast<unsigned char>(c)] = c_space;
     }
-    for (int c = 'a'; c <= 'z'; ++c) {
+    for (std::size_t c = 'a'; c <= 'z'; ++c) {
         const std::uint8_t hex = c <= 'f' ? c_hex : 0;
-        classes[static_cast<std::size_t>(c)] = c_ident | hex;
-        classes[static_cast<std::size_t>(c - 'a' + 'A')] = c_ident | hex;
+        classes[c] = c_ident | hex;
+        classes[c - 'a' + 'A'] = c_ident | hex;
     }
     classes['_'] = c_ident;
     for (int c = '0'; c <= '9'; ++c) {

@@ -69,7 +69,7 @@ ThingTexts tag_texts_of(const ThingInfo& info) {
 template <class MakeTexts>
 void write_thing_lines(const MapLevel& level, const ThingFilter& drawn, MakeTexts make_texts,
                        OutputSink& out) {
-    constexpr std::size_t longest_line = 2 * ThingTexts::capacity + 3 * 7;
+    constexpr std::size_t longest_line = 2 * ThingTexts::capacity + 3 * std::size_t{7};
     // A thing whose entry lies outside the table (none does) has its texts made for it.
     const std::span<const ThingInfo> table = thing_table(level.game);
     std::vector<ThingTexts> table_texts;

@@ -62,7 +62,7 @@ void write_wall_lines(const MapLevel& level, PageFit fit, bool colour, OutputSin
     for (const Piece& ending : endings) {
         longest_ending = std::max(longest_ending, ending.size());
     }
-    const std::size_t longest_line = 4 * 7 + longest_ending;
+    const std::size_t longest_line = std::size_t{4} * 7 + longest_ending;
 
     for (const MapLine& line : level.lines) {
         const Piece& ending =

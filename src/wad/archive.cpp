@@ -19,7 +19,7 @@
 namespace quon {
 namespace {
 
-constexpr std::size_t read_unit = 64 * 1024;
+constexpr std::size_t read_unit = std::size_t{64} * 1024;
 
 /// While an archive is read, the C library's character type is UTF-8, so that libarchive
 /// can give every entry's name in UTF-8 (7z stores names as UTF-16LE and libarchive

@@ -54,7 +54,7 @@ class FileSource final : public WadSource {
 /// kept for a read cost little more than the bytes it needs.
 constexpr std::int64_t stream_block = 1 << 20;
 /// Bytes no read needs are read into this much room and dropped.
-constexpr std::size_t discard_room = 64 * 1024;
+constexpr std::size_t discard_room = std::size_t{64} * 1024;
 
 /// An open file read forward, unbuffered as opened.
 class FileInput final : public ForwardInput {

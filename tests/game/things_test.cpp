@@ -166,7 +166,7 @@ TEST(Things, NamesAreLowerCaseButTheKeptWords) {
 }
 
 std::string expected_prefix(const ThingInfo& info) {
-    const std::string tag = "(" + std::string(info.tag) + ")";
+    std::string tag = "(" + std::string(info.tag) + ")";
     std::string radius = std::to_string(info.radius);
     switch (info.group) {
     case G::monster:
