@@ -54,7 +54,11 @@ constexpr std::string_view sector_keys[] = {"special", "secret", "damageamount",
 constexpr std::string_view thing_keys[] = {"x",      "y",      "type",   "angle",  "skill1",
                                            "skill2", "skill3", "skill4", "skill5", "single",
                                            "coop",   "dm",     "id"};
-constexpr std::size_t max_slots = 17;
+constexpr std::size_t max_slots =
+    std::max({std::size(vertex_keys), std::size(linedef_keys), std::size(sidedef_keys),
+              std::size(sector_keys), std::size(thing_keys)});
+// A block's keys given are a mask of 32 bits.
+static_assert(max_slots <= 32);
 
 /// A key's slot, found in its list when compiling: a name no key of the list has does not
 /// compile.
