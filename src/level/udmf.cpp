@@ -1511,16 +1511,16 @@ bool Parser::link_line(const Value* slots, std::uint32_t given) {
             return false;
         }
     }
-    std::int64_t id = 0;
-    if ((given >> line_slot::id & 1u) != 0 && !integer(kind, slots[line_slot::id], id)) {
+    std::int64_t line_id = 0;
+    if ((given >> id & 1u) != 0 && !integer(kind, slots[id], line_id)) {
         return false;
     }
     const auto line = static_cast<std::uint32_t>(lines.size());
-    if ((numbers[0] != 0 || id != 0) &&
+    if ((numbers[0] != 0 || line_id != 0) &&
         !append(link_lines, LinkLine{line,
                                      clamp_to_int32(numbers[0]),
                                      {numbers[1], numbers[2], numbers[3], numbers[4], numbers[5]},
-                                     id})) {
+                                     line_id})) {
         return false;
     }
     // Each further id is a line of no special named by it, as its other lines are.
