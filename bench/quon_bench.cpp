@@ -230,6 +230,10 @@ double min_seconds(const std::vector<std::string>& argv, int runs) {
     return best;
 }
 
+double mib(long kib) {
+    return static_cast<double>(kib) / 1024.0;
+}
+
 /// Peak resident memory of one run, in KiB. Measured by /usr/bin/time, whose child is
 /// forked from a small process: a child forked from this benchmark would inherit its size.
 long peak_memory_kib(const std::vector<std::string>& quon_args, const fs::path& work) {
@@ -1021,7 +1025,7 @@ int main(int argc, char** argv) {
         }
         std::printf("%-24s %9.0f %8.2f %7.2f %6.2f %9.1f %10s %10s %8.2f %8.2f %8.2f %10lld %10s\n",
                     c.name.c_str(), doc_bytes, quon_s * 1e3, cat_s * 1e3, quon_s / cat_s,
-                    quon_s * 1e9 / records, per_byte, per_record, peak_kib / 1024.0,
+                    quon_s * 1e9 / records, per_byte, per_record, mib(peak_kib),
                     static_cast<double>(c.held_bytes) / 1048576.0,
                     static_cast<double>(c.held_bytes) / 1048576.0 + 4.0,
                     static_cast<long long>(c.textmap_bytes), per_text_byte);
@@ -1040,7 +1044,7 @@ int main(int argc, char** argv) {
             const long long count = instructions(args, work);
             plain_count = colour ? plain_count : count;
             std::printf("%-33s %13lld %8.2f", colour ? "with /C (areas filled)" : "without /C",
-                        count, peak_memory_kib(args, work) / 1024.0);
+                        count, mib(peak_memory_kib(args, work)));
             if (colour && plain_count > 0) {
                 std::printf("   %.2f times",
                             static_cast<double>(count) / static_cast<double>(plain_count));
@@ -1064,7 +1068,7 @@ int main(int argc, char** argv) {
         std::printf("\n%-33s %8s %8s %8s\n", "areas of placed points, /C", "ms", "peak MB",
                     "limit ms");
         std::printf("%-33s %8.2f %8.2f %8.0f\n", "262,140 sides, crowded corners",
-                    median(times) * 1e3, peak_memory_kib(args, work) / 1024.0, 2000.0);
+                    median(times) * 1e3, mib(peak_memory_kib(args, work)), 2000.0);
     }
     // Hostile streams: a header that claims a directory just short of the 1 GiB quon reads
     // from a stream, fed by a generator that stops where the directory would begin; and
@@ -1085,11 +1089,11 @@ int main(int argc, char** argv) {
                                               std::to_string(near_limit - 12) + " /dev/zero)",
                                           quon, work);
     std::printf("%-33s %12.2f %8.2f %9.2f\n", "directory claimed near 1 GiB",
-                static_cast<double>(near_limit) / 1048576.0, near_kib / 1024.0,
+                static_cast<double>(near_limit) / 1048576.0, mib(near_kib),
                 static_cast<double>(near_limit) / 1048576.0 + 16.0);
     const long past_kib = stream_peak_kib("(cat '" + past + "'; exec cat /dev/zero)", quon, work);
     std::printf("%-33s %12.2f %8.2f %9.2f\n", "directory claimed past 1 GiB", 12 / 1048576.0,
-                past_kib / 1024.0, 16.0);
+                mib(past_kib), 16.0);
 
     // What a stream costs against the same WAD read from its file: with the directory
     // first, only the bytes the run needs are held; with it last, every byte before it.
@@ -1106,8 +1110,8 @@ int main(int argc, char** argv) {
         const long pipe_kib = stream_peak_kib("cat '" + wad.string() + "'", quon, work, options);
         const double needed_mb = static_cast<double>(needed) / 1048576.0;
         std::printf("%-33s %6.0f %9.2f %8.2f %8.2f %9.2f\n", name,
-                    static_cast<double>(fs::file_size(wad)) / 1048576.0, needed_mb,
-                    file_kib / 1024.0, pipe_kib / 1024.0, needed_mb + 16.0);
+                    static_cast<double>(fs::file_size(wad)) / 1048576.0, needed_mb, mib(file_kib),
+                    mib(pipe_kib), needed_mb + 16.0);
     };
     write_large_wad(work / "first.wad", stress, filler, true);
     compare("stress level, directory first", work / "first.wad", "/S3",
@@ -1266,7 +1270,7 @@ int main(int argc, char** argv) {
             const std::string label = std::string("atlas of the ") + kind + " (" +
                                       std::to_string(fs::file_size(archive) / 1024) + " KB)";
             std::printf("%-33s %8.2f %15lld   peak %.2f MB\n", label.c_str(), median(times) * 1e3,
-                        instructions(args, work), peak_memory_kib(args, work) / 1024.0);
+                        instructions(args, work), mib(peak_memory_kib(args, work)));
         }
     }
 

@@ -27,6 +27,7 @@ namespace {
 Level room(const std::vector<VertexRec>& corners, ThingRec monster) {
     std::vector<LinedefRec> lines;
     const int count = static_cast<int>(corners.size());
+    lines.reserve(corners.size());
     for (int i = 0; i < count; ++i) {
         lines.push_back({i, (i + 1) % count, 0x0001, 0});
     }

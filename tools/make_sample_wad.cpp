@@ -94,11 +94,13 @@ Level sample_level() {
 /// BLOCKMAP's area is the one the engines build for a level without one, so that every
 /// format gives the same page.
 Level keys_level() {
-    enum KeysSector { room, pool, secret_room, hurting_secret_room };
+    enum KeysSector { room, pool, side_secret_room, hurting_secret_room };
     std::vector<VertexRec> vertex_list = {{0, 0}, {512, 0}, {512, 1280}, {0, 1280}};
     // Sidedef n faces sector n, and is shared by every side that faces it.
-    const std::vector<SidedefRec> side_list = {
-        {room, "STARTAN3"}, {pool, "-"}, {secret_room, "STARTAN3"}, {hurting_secret_room, "-"}};
+    const std::vector<SidedefRec> side_list = {{room, "STARTAN3"},
+                                               {pool, "-"},
+                                               {side_secret_room, "STARTAN3"},
+                                               {hurting_secret_room, "-"}};
     // The room's left, top and bottom walls, clockwise, so that the room lies on their
     // front; its right wall comes with the rooms beside it.
     std::vector<LinedefRec> line_list = {
@@ -132,10 +134,10 @@ Level keys_level() {
     walls({{160, 256}, {224, 256}, {224, 320}, {160, 320}, {160, 256}}, blocking, room, -1);
     walls({{512, 1280}, {512, 512}}, blocking, room, -1);
     walls({{512, 512}, {512, 256}}, two_sided, room, hurting_secret_room);
-    walls({{512, 256}, {512, 0}}, two_sided, room, secret_room);
-    walls({{768, 0}, {512, 0}}, blocking, secret_room, -1);
-    walls({{768, 256}, {768, 0}}, blocking, secret_room, -1);
-    walls({{512, 256}, {768, 256}}, two_sided, secret_room, hurting_secret_room);
+    walls({{512, 256}, {512, 0}}, two_sided, room, side_secret_room);
+    walls({{768, 0}, {512, 0}}, blocking, side_secret_room, -1);
+    walls({{768, 256}, {768, 0}}, blocking, side_secret_room, -1);
+    walls({{512, 256}, {768, 256}}, two_sided, side_secret_room, hurting_secret_room);
     walls({{768, 512}, {768, 256}}, blocking, hurting_secret_room, -1);
     walls({{512, 512}, {768, 512}}, blocking, hurting_secret_room, -1);
     std::vector<ThingRec> thing_list;

@@ -782,8 +782,8 @@ constexpr HexenArgument hexen_manual_doors[] = {{202, 2}};
 /// narrows the destinations down (-1 for none).
 struct HexenTeleport {
     std::int16_t special;
-    std::int8_t destination;
-    std::int8_t sector;
+    int destination;
+    int sector;
 };
 
 // The teleporters the colour key draws: those that send whoever sets them off (39, 70, 71,
@@ -817,8 +817,9 @@ constexpr HexenTable make_hexen_table() {
     }
     for (const HexenTeleport& teleport : hexen_teleports) {
         LineAction& action = table[static_cast<std::size_t>(teleport.special)];
-        action.destination_argument = teleport.destination;
-        action.sector_argument = teleport.sector;
+        // Argument numbers, 0 to 4 (-1 for none).
+        action.destination_argument = static_cast<std::int8_t>(teleport.destination);
+        action.sector_argument = static_cast<std::int8_t>(teleport.sector);
     }
     return table;
 }
@@ -929,6 +930,7 @@ std::optional<TeleportTarget> teleport_target(const LineAction& action,
     if (!is_teleporter(action)) {
         return std::nullopt;
     }
+    // NOLINTNEXTLINE(bugprone-signed-char-misuse): a teleporter's destination is argument 0 to 4.
     const auto at = static_cast<std::size_t>(action.destination_argument);
     TeleportTarget target{.kind = action.arguments[at], .id = args[at]};
     if (action.sector_argument >= 0) {

@@ -6,22 +6,9 @@
 #include <utility>
 #include <variant>
 
+#include "text.h"
+
 namespace quon {
-
-/// Outside text (a file or level name) made safe for a one-line message or a PostScript
-/// comment: control bytes, which could end the line, become "?".
-inline char printable_char(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte < 0x20 || byte == 0x7F ? '?' : c;
-}
-
-inline std::string printable(std::string_view text) {
-    std::string safe(text);
-    for (char& c : safe) {
-        c = printable_char(c);
-    }
-    return safe;
-}
 
 enum class Stream { standard_output, standard_error };
 

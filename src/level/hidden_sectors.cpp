@@ -225,13 +225,13 @@ std::optional<Failure> leave_out_hidden_sectors(MapLevel& level) {
         for (const LinkLine& link : link_lines) {
             count += control_tag(link) != 0 ? 1 : 0;
         }
-        std::vector<SectorTag>& controls = level.links.left_out_controls;
-        if (auto failure = reserve_records(controls, count)) {
+        std::vector<SectorTag>& left_out = level.links.left_out_controls;
+        if (auto failure = reserve_records(left_out, count)) {
             return failure;
         }
         for (const LinkLine& link : link_lines) {
             if (const std::int32_t tag = control_tag(link); tag != 0) {
-                controls.push_back(SectorTag{
+                left_out.push_back(SectorTag{
                     static_cast<std::uint32_t>(level.line_sectors[link.line].front), tag});
             }
         }

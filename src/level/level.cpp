@@ -5,18 +5,9 @@
 #include <new>
 
 #include "../game/line_actions.h"
+#include "inlining.h"
 #include "map_level.h"
 #include "records.h"
-
-// The decoding loops are kept out of the reader that calls them: inlined into it, they
-// would share its registers with everything else it holds.
-#if defined(_MSC_VER)
-#define QUON_OUT_OF_LINE __declspec(noinline)
-#elif defined(__GNUC__)
-#define QUON_OUT_OF_LINE [[gnu::noinline]]
-#else
-#define QUON_OUT_OF_LINE
-#endif
 
 namespace quon {
 namespace {
@@ -241,7 +232,7 @@ std::size_t lump_records(const WadDirectory& wad, LumpRef lump, std::size_t reco
 }
 
 /// Bytes of a piece of a lump that read_records reads at a time.
-constexpr std::size_t piece_bytes = 64 * 1024;
+constexpr std::size_t piece_bytes = std::size_t{64} * 1024;
 
 /// Reads the lump's whole records and hands them to take(records, count, first) a piece
 /// at a time, in order. From a source that can seek, each piece is read into piece (a
@@ -647,8 +638,8 @@ Result<MapLevel> read_binary_level(WadDirectory& wad, const LevelEntries& entrie
         }
         if (auto failure = read_records(
                 wad, lumps[sidedefs], Sidedef::size, piece, level_name,
-                [&](const std::uint8_t* bytes, std::size_t count, std::size_t first) {
-                    set_side_sectors(bytes, count, marks, side_marks.data() + first,
+                [&](const std::uint8_t* bytes, std::size_t records, std::size_t first) {
+                    set_side_sectors(bytes, records, marks, side_marks.data() + first,
                                      areas || roles ? side_sector.data() + first : nullptr);
                     return std::optional<Failure>();
                 })) {
@@ -682,10 +673,10 @@ Result<MapLevel> read_binary_level(WadDirectory& wad, const LevelEntries& entrie
         if (auto failure = read_records(
                 wad, lumps[linedefs], Line::size, piece, level_name,
                 [&](const std::uint8_t* bytes, std::size_t count, std::size_t first) {
-                    if (auto failure = append_lines<Format>(
-                            bytes, count, first, vertex_bytes.data(), vertex_count, side_marks,
-                            game, level.lines, level_name)) {
-                        return failure;
+                    if (auto bad = append_lines<Format>(bytes, count, first, vertex_bytes.data(),
+                                                        vertex_count, side_marks, game, level.lines,
+                                                        level_name)) {
+                        return bad;
                     }
                     if (areas) {
                         area_sides_end = add_area_sides<Line>(
@@ -1036,8 +1027,9 @@ bool holds_lines(const MapExtent& extent, std::span<const MapLine> lines) {
     const auto from_y = [&](int y) { return static_cast<std::uint32_t>(y - extent.origin_y); };
     bool outside = false;
     for (const MapLine& line : lines) {
-        outside |= (from_x(line.start_x) > width) | (from_x(line.end_x) > width) |
-                   (from_y(line.start_y) > height) | (from_y(line.end_y) > height);
+        const bool x_outside = std::max(from_x(line.start_x), from_x(line.end_x)) > width;
+        const bool y_outside = std::max(from_y(line.start_y), from_y(line.end_y)) > height;
+        outside |= x_outside | y_outside;
     }
     return !outside;
 }

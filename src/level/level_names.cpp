@@ -11,6 +11,8 @@
 #include <functional>
 #include <unordered_set>
 
+#include "../io/text.h"
+
 namespace quon {
 namespace {
 
@@ -107,32 +109,6 @@ bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
-char to_lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return out;
-}
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), to_lower);
-    return out;
-}
-
-bool same_word(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return to_lower(x) == to_lower(y);
-           });
-}
-
 std::string_view trim_left(std::string_view text) {
     std::size_t start = 0;
     while (start < text.size() && is_blank(text[start])) {
@@ -210,36 +186,6 @@ bool is_episode_map(std::string_view level) {
     };
     return m != std::string_view::npos && digits(level.substr(1, m - 1)) &&
            digits(level.substr(m + 1));
-}
-
-/// Where needle first occurs in text, without regard to case. Knuth-Morris-Pratt, so that a
-/// long needle costs no more than a short one.
-std::size_t find_ignoring_case(std::string_view text, std::string_view needle) {
-    if (needle.empty()) {
-        return 0;
-    }
-    std::vector<std::size_t> border(needle.size(), 0);
-    for (std::size_t i = 1, k = 0; i < needle.size(); ++i) {
-        while (k > 0 && to_lower(needle[i]) != to_lower(needle[k])) {
-            k = border[k - 1];
-        }
-        if (to_lower(needle[i]) == to_lower(needle[k])) {
-            ++k;
-        }
-        border[i] = k;
-    }
-    for (std::size_t i = 0, k = 0; i < text.size(); ++i) {
-        while (k > 0 && to_lower(text[i]) != to_lower(needle[k])) {
-            k = border[k - 1];
-        }
-        if (to_lower(text[i]) == to_lower(needle[k])) {
-            ++k;
-        }
-        if (k == needle.size()) {
-            return i + 1 - k;
-        }
-    }
-    return std::string_view::npos;
 }
 
 /// The number a header gives a level named MAP, digits and more ("MAP05C": "5"), as the
@@ -390,8 +336,6 @@ class Lexer {
                     return false;
                 }
                 at_ = end + 2;
-            } else if (c == ';' && semicolon_comments_) {
-                skip_line();
             } else {
                 break;
             }
@@ -645,7 +589,7 @@ void read_umapinfo(std::string_view text, std::vector<Definition>& out) {
     Lexer lexer(text, Syntax::umapinfo);
     for (;;) {
         const Lexeme keyword = lexer.next();
-        if (keyword.kind != Token::word || !same_word(keyword.text, "map")) {
+        if (keyword.kind != Token::word || !same_ignoring_case(keyword.text, "map")) {
             return;
         }
         const Lexeme level_token = lexer.next();
@@ -667,13 +611,13 @@ void read_umapinfo(std::string_view text, std::vector<Definition>& out) {
             if (!is_text(value)) {
                 return;
             }
-            if (same_word(key.text, "levelname") && value.kind == Token::string) {
+            if (same_ignoring_case(key.text, "levelname") && value.kind == Token::string) {
                 name = unescaped(value.text);
-            } else if (same_word(key.text, "label")) {
+            } else if (same_ignoring_case(key.text, "label")) {
                 if (value.kind == Token::string) {
                     label = unescaped(value.text);
                     label_clear = false;
-                } else if (same_word(value.text, "clear")) {
+                } else if (same_ignoring_case(value.text, "clear")) {
                     label.reset();
                     label_clear = true;
                 }
@@ -685,7 +629,7 @@ void read_umapinfo(std::string_view text, std::vector<Definition>& out) {
                 }
             }
         }
-        const std::string level = upper(text_of(level_token));
+        const std::string level = to_upper_ascii(text_of(level_token));
         if (!name || (!map_number(level) && !is_episode_map(level))) {
             continue;
         }
@@ -695,10 +639,12 @@ void read_umapinfo(std::string_view text, std::vector<Definition>& out) {
         }
         // A blank label shows the name alone, as clear does, rather than ": NAME".
         const std::string shown_label = label ? shown(*label) : label_clear ? "" : level;
-        add_definition(
-            out,
-            Definition{rank_umapinfo, level,
-                       shown_label.empty() ? shown_name : shown_label + ": " + shown_name, false});
+        add_definition(out,
+                       Definition{rank_umapinfo, level,
+                                  shown_label.empty()
+                                      ? shown_name
+                                      : std::string(shown_label).append(": ").append(shown_name),
+                                  false});
     }
 }
 
@@ -722,7 +668,7 @@ class MapinfoReader {
         : file_(file), budget_(budget), read_budget_(read_budget), out_(out) {}
 
     void read_source(std::string_view text, std::string_view path) {
-        reading_.push_back(lower(path));
+        reading_.push_back(to_lower_ascii(path));
         read(text, 0);
         reading_.pop_back();
     }
@@ -753,13 +699,13 @@ class MapinfoReader {
                 }
                 break;
             case Token::word:
-                if (token.text.size() == 7 && same_word(token.text, "include")) {
+                if (token.text.size() == 7 && same_ignoring_case(token.text, "include")) {
                     const Lexeme path = lexer.next();
                     if (!is_text(path)) {
                         return;
                     }
                     include(text_of(path), depth);
-                } else if (token.text.size() == 3 && same_word(token.text, "map") &&
+                } else if (token.text.size() == 3 && same_ignoring_case(token.text, "map") &&
                            !read_map(lexer)) {
                     return;
                 }
@@ -778,7 +724,7 @@ class MapinfoReader {
         }
         Lexeme name = lexer.next();
         bool lookup = false;
-        if (name.kind == Token::word && same_word(name.text, "lookup")) {
+        if (name.kind == Token::word && same_ignoring_case(name.text, "lookup")) {
             lookup = true;
             name = lexer.next();
         }
@@ -807,7 +753,7 @@ class MapinfoReader {
     }
 
     void add(const Lexeme& level_token, std::string_view value, bool lookup) {
-        std::string level = upper(text_of(level_token));
+        std::string level = to_upper_ascii(text_of(level_token));
         // Hexen numbers its maps: map 1 is MAP01.
         if (level_token.kind == Token::word && std::all_of(level.begin(), level.end(), is_digit)) {
             const std::size_t first = std::min(level.find_first_not_of('0'), level.size() - 1);
@@ -819,7 +765,7 @@ class MapinfoReader {
         }
         if (lookup) {
             if (!value.empty()) {
-                add_definition(out_, Definition{rank_mapinfo, level, upper(value), true});
+                add_definition(out_, Definition{rank_mapinfo, level, to_upper_ascii(value), true});
             }
             return;
         }
@@ -838,7 +784,7 @@ class MapinfoReader {
         if (depth >= include_depth_limit || budget_.calls >= include_call_limit || !file_.include) {
             return;
         }
-        std::string key = lower(path);
+        std::string key = to_lower_ascii(path);
         if (std::find(reading_.begin(), reading_.end(), key) != reading_.end()) {
             return;
         }
@@ -919,14 +865,14 @@ void read_emapinfo(std::string_view text, std::vector<Definition>& out) {
             if (close == std::string_view::npos) {
                 return;
             }
-            level = upper(trim(line.substr(1, close - 1)));
+            level = to_upper_ascii(trim(line.substr(1, close - 1)));
             continue;
         }
         std::size_t key_end = 0;
         while (key_end < line.size() && !is_blank(line[key_end]) && line[key_end] != '=') {
             ++key_end;
         }
-        if (!level || level->empty() || !same_word(line.substr(0, key_end), "levelname")) {
+        if (!level || level->empty() || !same_ignoring_case(line.substr(0, key_end), "levelname")) {
             continue;
         }
         std::string_view value = trim_left(line.substr(key_end));
@@ -946,17 +892,6 @@ void read_emapinfo(std::string_view text, std::vector<Definition>& out) {
 /// Whether a string of that upper-cased key is kept.
 using KeepKey = std::function<bool(const std::string& key)>;
 
-/// The key upper-cased into a buffer used again, so that no key read costs an allocation.
-const std::string& upper_into(std::string_view text, std::string& buffer) {
-    buffer.assign(text);
-    for (char& c : buffer) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return buffer;
-}
-
 void read_dehacked(std::string_view text, Strings& strings, const KeepKey& keep) {
     Lines lines(text);
     std::string_view line;
@@ -970,7 +905,7 @@ void read_dehacked(std::string_view text, Strings& strings, const KeepKey& keep)
         }
         if (line[0] == '[') {
             const std::size_t close = line.find(']');
-            in_strings = same_word(
+            in_strings = same_ignoring_case(
                 trim(line.substr(1, close == std::string_view::npos ? std::string_view::npos
                                                                     : close - 1)),
                 "STRINGS");
@@ -1015,9 +950,10 @@ void read_language(std::string_view text, Strings& english, Strings& fallback,
                 if (id.kind != Token::word) {
                     return;
                 }
-                in_english = in_english || same_word(id.text, "enu") || same_word(id.text, "en") ||
-                             same_word(id.text, "eng");
-                in_default = in_default || same_word(id.text, "default");
+                in_english = in_english || same_ignoring_case(id.text, "enu") ||
+                             same_ignoring_case(id.text, "en") ||
+                             same_ignoring_case(id.text, "eng");
+                in_default = in_default || same_ignoring_case(id.text, "default");
             }
             continue;
         }
@@ -1088,8 +1024,8 @@ const std::string* find_in(const Strings& strings, const std::string& key) {
 bool known_key(const std::string& key) {
     static const std::unordered_set<std::string> keys = [] {
         std::unordered_set<std::string> all;
-        const auto found = [&all](const std::string& key) {
-            all.insert(key);
+        const auto found = [&all](const std::string& name) {
+            all.insert(name);
             return static_cast<const std::string*>(nullptr);
         };
         std::vector<Definition> none;
@@ -1243,6 +1179,7 @@ void LevelNames::add_file(const NameFile& file, NameTextBudget& budget) {
 
 void LevelNames::add_later(const LevelNames& later) {
     if (&later == this) {
+        // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): this is what is added.
         const LevelNames copy = later;
         add_later(copy);
         return;
@@ -1342,13 +1279,13 @@ std::optional<std::string> LevelNames::full_title(const std::string& level,
 }
 
 std::optional<std::string> LevelNames::title(std::string_view level) const {
-    auto found = full_title(upper(level), nullptr);
+    auto found = full_title(to_upper_ascii(level), nullptr);
     return found ? std::optional(cut_title(std::move(*found))) : std::nullopt;
 }
 
 std::optional<std::string> LevelNames::title(std::string_view level,
                                              const LevelNames& later) const {
-    auto found = full_title(upper(level), &later);
+    auto found = full_title(to_upper_ascii(level), &later);
     return found ? std::optional(cut_title(std::move(*found))) : std::nullopt;
 }
 

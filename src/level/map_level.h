@@ -215,7 +215,7 @@ std::optional<Failure> leave_out_hidden_sectors(MapLevel& level);
 std::optional<Game> iwad_game(const WadDirectory& wad);
 
 /// Of a GAMEINFO, lump or archive entry, the most that is read: its IWAD key comes first.
-inline constexpr std::int64_t gameinfo_limit = 64 * 1024;
+inline constexpr std::int64_t gameinfo_limit = std::int64_t{64} * 1024;
 
 /// The game the WAD's first GAMEINFO lump names, read as planned by plan_level_reads.
 std::optional<Game> gameinfo_game(WadDirectory& wad);

@@ -23,15 +23,7 @@
 #include <new>
 #include <utility>
 
-// The passes over every edge are kept out of the builder that calls them: inlined into it,
-// they would share its registers with everything else it holds.
-#if defined(_MSC_VER)
-#define QUON_AREAS_OUT_OF_LINE __declspec(noinline)
-#elif defined(__GNUC__)
-#define QUON_AREAS_OUT_OF_LINE [[gnu::noinline]]
-#else
-#define QUON_AREAS_OUT_OF_LINE
-#endif
+#include "inlining.h"
 
 namespace quon {
 namespace {
@@ -307,9 +299,8 @@ struct WaysOn {
 
 /// Flags every edge, entering the start point of each that bounds an area in the table.
 /// Writes every entry of flags, unless it uses up its probes: then it returns false.
-QUON_AREAS_OUT_OF_LINE bool enter_start_points(std::span<const AreaSide> sides,
-                                               std::int32_t sector_count, StartPoints points,
-                                               std::uint8_t* flags) {
+QUON_OUT_OF_LINE bool enter_start_points(std::span<const AreaSide> sides, std::int32_t sector_count,
+                                         StartPoints points, std::uint8_t* flags) {
     const std::size_t count = sides.size();
     const AreaSide* side_data = sides.data();
     const auto known = static_cast<std::uint32_t>(std::max(sector_count, 0));
@@ -347,8 +338,8 @@ QUON_AREAS_OUT_OF_LINE bool enter_start_points(std::span<const AreaSide> sides,
 /// none, counting the arrivals there. Writes every entry of next, unless it uses up its
 /// probes.
 template <class Points>
-QUON_AREAS_OUT_OF_LINE WaysOn find_ways_on(std::span<const AreaSide> sides, const Points& points,
-                                           std::uint32_t* next, std::uint8_t* flags) {
+QUON_OUT_OF_LINE WaysOn find_ways_on(std::span<const AreaSide> sides, const Points& points,
+                                     std::uint32_t* next, std::uint8_t* flags) {
     const std::size_t count = sides.size();
     const AreaSide* side_data = sides.data();
     std::size_t probes = probe_budget(count);
@@ -368,7 +359,8 @@ QUON_AREAS_OUT_OF_LINE WaysOn find_ways_on(std::span<const AreaSide> sides, cons
             next[e] = first;
             ++ways.found;
             std::uint8_t counts = flags[first];
-            counts += (counts & arriving_mask) < 2 * one_arriving ? one_arriving : 0;
+            counts = static_cast<std::uint8_t>(
+                counts + ((counts & arriving_mask) < 2 * one_arriving ? one_arriving : 0));
             flags[first] = counts;
             ways.junctions = ways.junctions || junction(counts);
         }

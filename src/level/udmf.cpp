@@ -16,21 +16,9 @@
 #include <new>
 
 #include "../game/line_actions.h"
+#include "inlining.h"
 #include "map_level.h"
 #include "records.h"
-
-// The readers of the hot loop are inlined whatever the optimiser estimates, so that a change
-// elsewhere in the file does not move them out of line; the careful paths are kept out.
-#if defined(_MSC_VER)
-#define QUON_UDMF_INLINE __forceinline
-#define QUON_UDMF_OUT_OF_LINE __declspec(noinline)
-#elif defined(__GNUC__)
-#define QUON_UDMF_INLINE [[gnu::always_inline]] inline
-#define QUON_UDMF_OUT_OF_LINE [[gnu::noinline]]
-#else
-#define QUON_UDMF_INLINE inline
-#define QUON_UDMF_OUT_OF_LINE
-#endif
 
 namespace quon {
 namespace {
@@ -66,7 +54,81 @@ constexpr std::string_view sector_keys[] = {"special", "secret", "damageamount",
 constexpr std::string_view thing_keys[] = {"x",      "y",      "type",   "angle",  "skill1",
                                            "skill2", "skill3", "skill4", "skill5", "single",
                                            "coop",   "dm",     "id"};
-constexpr std::size_t max_slots = 17;
+constexpr std::size_t max_slots =
+    std::max({std::size(vertex_keys), std::size(linedef_keys), std::size(sidedef_keys),
+              std::size(sector_keys), std::size(thing_keys)});
+// A block's keys given are a mask of 32 bits.
+static_assert(max_slots <= 32);
+
+/// A key's slot, found in its list when compiling: a name no key of the list has does not
+/// compile.
+template <std::size_t n>
+consteval unsigned slot_of(const std::string_view (&keys)[n], std::string_view key) {
+    for (std::size_t i = 0; i < n; ++i) {
+        if (keys[i] == key) {
+            return static_cast<unsigned>(i);
+        }
+    }
+    throw "no such key";
+}
+
+namespace vertex_slot {
+constexpr unsigned x = slot_of(vertex_keys, "x");
+constexpr unsigned y = slot_of(vertex_keys, "y");
+} // namespace vertex_slot
+
+namespace line_slot {
+constexpr unsigned v1 = slot_of(linedef_keys, "v1");
+constexpr unsigned v2 = slot_of(linedef_keys, "v2");
+constexpr unsigned sidefront = slot_of(linedef_keys, "sidefront");
+constexpr unsigned sideback = slot_of(linedef_keys, "sideback");
+constexpr unsigned blocking = slot_of(linedef_keys, "blocking");
+constexpr unsigned blockplayers = slot_of(linedef_keys, "blockplayers");
+constexpr unsigned blockeverything = slot_of(linedef_keys, "blockeverything");
+constexpr unsigned secret = slot_of(linedef_keys, "secret");
+constexpr unsigned special = slot_of(linedef_keys, "special");
+constexpr unsigned arg4 = slot_of(linedef_keys, "arg4");
+constexpr unsigned locknumber = slot_of(linedef_keys, "locknumber");
+constexpr unsigned id = slot_of(linedef_keys, "id");
+constexpr unsigned moreids = slot_of(linedef_keys, "moreids");
+// The special, its arguments and the lock are read as one run of numbers.
+static_assert(arg4 == special + 5 && slot_of(linedef_keys, "arg0") == special + 1 &&
+              locknumber == arg4 + 1);
+static_assert(blockeverything == blockplayers + 1);
+} // namespace line_slot
+
+namespace side_slot {
+constexpr unsigned sector = slot_of(sidedef_keys, "sector");
+} // namespace side_slot
+
+namespace sector_slot {
+constexpr unsigned special = slot_of(sector_keys, "special");
+constexpr unsigned secret = slot_of(sector_keys, "secret");
+constexpr unsigned damageamount = slot_of(sector_keys, "damageamount");
+constexpr unsigned texturefloor = slot_of(sector_keys, "texturefloor");
+constexpr unsigned hidden = slot_of(sector_keys, "hidden");
+constexpr unsigned id = slot_of(sector_keys, "id");
+constexpr unsigned moreids = slot_of(sector_keys, "moreids");
+} // namespace sector_slot
+
+namespace thing_slot {
+constexpr unsigned x = slot_of(thing_keys, "x");
+constexpr unsigned y = slot_of(thing_keys, "y");
+constexpr unsigned type = slot_of(thing_keys, "type");
+constexpr unsigned angle = slot_of(thing_keys, "angle");
+constexpr unsigned skill1 = slot_of(thing_keys, "skill1");
+constexpr unsigned dm = slot_of(thing_keys, "dm");
+constexpr unsigned id = slot_of(thing_keys, "id");
+// The flags, skill1 to dm, are read as one run of truths.
+static_assert(slot_of(thing_keys, "skill5") == skill1 + 4 &&
+              slot_of(thing_keys, "single") == skill1 + 5 &&
+              slot_of(thing_keys, "coop") == skill1 + 6 && dm == skill1 + 7);
+} // namespace thing_slot
+
+/// The bits of the slots from first to last in a block's mask of the keys given.
+constexpr std::uint32_t slot_bits(unsigned first, unsigned last) {
+    return ((2u << last) - 1) & ~((1u << first) - 1);
+}
 
 constexpr const std::string_view* key_lists[] = {vertex_keys, linedef_keys, sidedef_keys,
                                                  sector_keys, thing_keys};
@@ -80,10 +142,10 @@ constexpr std::array<std::uint8_t, 256> make_classes() {
     for (const char c : {' ', '\t', '\r', '\n', '\v', '\f'}) {
         classes[static_cast<unsigned char>(c)] = c_space;
     }
-    for (int c = 'a'; c <= 'z'; ++c) {
+    for (std::size_t c = 'a'; c <= 'z'; ++c) {
         const std::uint8_t hex = c <= 'f' ? c_hex : 0;
-        classes[static_cast<std::size_t>(c)] = c_ident | hex;
-        classes[static_cast<std::size_t>(c - 'a' + 'A')] = c_ident | hex;
+        classes[c] = c_ident | hex;
+        classes[c - 'a' + 'A'] = c_ident | hex;
     }
     classes['_'] = c_ident;
     for (int c = '0'; c <= '9'; ++c) {
@@ -169,99 +231,118 @@ constexpr std::uint64_t byte_highs = 0x8080808080808080u;
 /// Bit 7 of the first byte of the word that is c (later bits may be set wrongly); 0 when
 /// no byte is. The eight bytes are tested at once: a borrow runs only from a byte that
 /// is c into the bytes after it.
-QUON_UDMF_INLINE std::uint64_t first_byte_of(std::uint64_t word, unsigned char c) {
+QUON_INLINE std::uint64_t first_byte_of(std::uint64_t word, unsigned char c) {
     const std::uint64_t x = word ^ (byte_ones * c);
     return (x - byte_ones) & ~x & byte_highs;
 }
 
 /// Where a key ends in the forms editors write, " = " and "=": the first blank or "=".
-QUON_UDMF_INLINE std::uint64_t key_stops(std::uint64_t word) {
+QUON_INLINE std::uint64_t key_stops(std::uint64_t word) {
     return first_byte_of(word, ' ') | first_byte_of(word, '=');
 }
 
 /// The end of the identifier that starts at p, which must be an identifier character.
-QUON_UDMF_INLINE const unsigned char* identifier_end(const unsigned char* p) {
+QUON_INLINE const unsigned char* identifier_end(const unsigned char* p) {
     while ((classes[*++p] & c_ident) != 0) {
     }
     return p;
 }
 
 /// The first n bytes of the word (at most 8 count) as lower_word gives them.
-QUON_UDMF_INLINE std::uint64_t folded(std::uint64_t word, std::size_t n) {
+QUON_INLINE std::uint64_t folded(std::uint64_t word, std::size_t n) {
     return (word | 0x2020202020202020u) & word_masks[n < 8 ? n : 8];
 }
 
-/// The key's slot in its block kind's list, or -1 for a key quon does not read: one
-/// compare by length and word (w, the key's first eight bytes as lower_word gives them),
-/// as this runs for every assignment.
-template <BlockKind kind>
-QUON_UDMF_INLINE int key_slot(std::size_t size, std::uint64_t w, const char* key) {
-    if constexpr (kind == BlockKind::vertex) {
-        return size != 1 ? -1 : w == word("x") ? 0 : w == word("y") ? 1 : -1;
-    } else if constexpr (kind == BlockKind::linedef) {
-        switch (size) {
-        case 2:
-            // The digit exactly: bit 5 would also turn a control byte into it.
-            return (w & 0xFF) == 'v' && (key[1] == '1' || key[1] == '2') ? key[1] - '1'
-                   : w == word("id")                                     ? 15
-                                                                         : -1;
-        case 4:
-            return (w & 0xFFFFFF) == word("arg") && key[3] >= '0' && key[3] <= '4'
-                       ? 6 + (key[3] - '0')
-                       : -1;
-        case 6:
-            return w == word("secret") ? 4 : -1;
-        case 7:
-            return w == word("special") ? 5 : w == word("moreids") ? 16 : -1;
-        case 8:
-            return w == word("blocking") ? 3 : w == word("sideback") ? 14 : -1;
-        case 9:
-            return w == word("sidefron") && (key[8] | 0x20) == 't' ? 2 : -1;
-        case 10:
-            return w == word("locknumb") && lower_word(key + 8, 2) == word("er") ? 11 : -1;
-        case 12:
-            return w == word("blockpla") && lower_word(key + 8, 4) == word("yers") ? 12 : -1;
-        case 15:
-            return w == word("blockeve") && lower_word(key + 8, 7) == word("rything") ? 13 : -1;
-        default:
-            return -1;
-        }
-    } else if constexpr (kind == BlockKind::sidedef) {
-        return size == 6 && w == word("sector") ? 0 : -1;
-    } else if constexpr (kind == BlockKind::sector) {
-        switch (size) {
-        case 2:
-            return w == word("id") ? 5 : -1;
-        case 6:
-            return w == word("secret") ? 1 : w == word("hidden") ? 4 : -1;
-        case 7:
-            return w == word("special") ? 0 : w == word("moreids") ? 6 : -1;
-        case 12:
-            return w == word("damageam") && lower_word(key + 8, 4) == word("ount")   ? 2
-                   : w == word("texturef") && lower_word(key + 8, 4) == word("loor") ? 3
-                                                                                     : -1;
-        default:
-            return -1;
-        }
-    } else if constexpr (kind == BlockKind::thing) {
-        switch (size) {
-        case 1:
-            return w == word("x") ? 0 : w == word("y") ? 1 : -1;
-        case 2:
-            return w == word("dm") ? 11 : w == word("id") ? 12 : -1;
-        case 4:
-            return w == word("type") ? 2 : w == word("coop") ? 10 : -1;
-        case 5:
-            return w == word("angle") ? 3 : -1;
-        case 6:
-            if ((w & 0xFFFFFFFFFFu) == word("skill") && key[5] >= '1' && key[5] <= '5') {
-                return 4 + (key[5] - '1');
+/// A key of a list as key_slot compares it, in words of eight bytes: bit 5 is set at its
+/// letters only, so that a letter matches in either case and a digit only itself (bit 5 would
+/// also turn a control byte into a digit).
+struct KeyPattern {
+    std::uint64_t words[2] = {};
+    std::uint64_t folds[2] = {};
+    std::uint64_t masks[2] = {};
+    unsigned slot = 0;
+};
+
+/// The longest key of the lists.
+constexpr std::size_t longest_key = 16;
+
+/// A block kind's keys by length: those of length n are patterns[starts[n]] up to
+/// patterns[starts[n + 1]].
+template <std::size_t n>
+struct KeyTable {
+    std::array<std::uint8_t, longest_key + 2> starts{};
+    std::array<KeyPattern, n> patterns{};
+};
+
+template <std::size_t n>
+consteval KeyTable<n> make_key_table(const std::string_view (&keys)[n]) {
+    KeyTable<n> table;
+    std::size_t next = 0;
+    for (std::size_t size = 0; size <= longest_key; ++size) {
+        table.starts[size] = static_cast<std::uint8_t>(next);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (keys[i].size() != size) {
+                continue;
             }
-            return w == word("single") ? 9 : -1;
-        default:
+            KeyPattern& pattern = table.patterns[next++];
+            pattern.slot = static_cast<unsigned>(i);
+            for (std::size_t b = 0; b < size; ++b) {
+                const auto c = static_cast<unsigned char>(keys[i][b]);
+                const int shift = static_cast<int>(8 * (b % 8));
+                pattern.words[b / 8] |= static_cast<std::uint64_t>(c) << shift;
+                pattern.folds[b / 8] |= (c >= 'a' && c <= 'z' ? 0x20ull : 0) << shift;
+                pattern.masks[b / 8] |= 0xFFull << shift;
+            }
+        }
+    }
+    table.starts[longest_key + 1] = static_cast<std::uint8_t>(next);
+    if (next != n) {
+        throw "a key longer than longest_key";
+    }
+    return table;
+}
+
+constexpr auto vertex_table = make_key_table(vertex_keys);
+constexpr auto linedef_table = make_key_table(linedef_keys);
+constexpr auto sidedef_table = make_key_table(sidedef_keys);
+constexpr auto sector_table = make_key_table(sector_keys);
+constexpr auto thing_table = make_key_table(thing_keys);
+
+template <BlockKind kind>
+constexpr const auto& key_table() {
+    if constexpr (kind == BlockKind::vertex) {
+        return vertex_table;
+    } else if constexpr (kind == BlockKind::linedef) {
+        return linedef_table;
+    } else if constexpr (kind == BlockKind::sidedef) {
+        return sidedef_table;
+    } else if constexpr (kind == BlockKind::sector) {
+        return sector_table;
+    } else {
+        return thing_table;
+    }
+}
+
+/// The key's slot in its block kind's list, or -1 for a key quon does not read: a compare
+/// of a word or two with each listed key of its size (first, the key's first eight bytes as
+/// load_word gives them), as this runs for every assignment not predicted.
+template <BlockKind kind>
+QUON_INLINE int key_slot(std::size_t size, std::uint64_t first, const char* key) {
+    if constexpr (kind == BlockKind::other) {
+        return -1;
+    } else {
+        constexpr const auto& table = key_table<kind>();
+        if (size > longest_key) {
             return -1;
         }
-    } else {
+        for (std::size_t i = table.starts[size]; i < table.starts[size + 1]; ++i) {
+            const KeyPattern& pattern = table.patterns[i];
+            if (((first | pattern.folds[0]) & pattern.masks[0]) == pattern.words[0] &&
+                (size <= 8 || ((load_word(key + 8) | pattern.folds[1]) & pattern.masks[1]) ==
+                                  pattern.words[1])) {
+                return static_cast<int>(pattern.slot);
+            }
+        }
         return -1;
     }
 }
@@ -484,7 +565,7 @@ struct Prediction {
 
     /// Whether the text at p starts with the bytes. A word is read only after the one
     /// before it matched, so that its bytes are text.
-    QUON_UDMF_INLINE bool matches(const char* p) const {
+    QUON_INLINE bool matches(const char* p) const {
         return (load_word(p) & masks[0]) == words[0] &&
                (length <= 8 || ((load_word(p + 8) & masks[1]) == words[1] &&
                                 (length <= 16 || (load_word(p + 16) & masks[2]) == words[2])));
@@ -529,7 +610,7 @@ constexpr std::uint8_t end_of_block = 0xFF;
 constexpr std::uint8_t numbered = 0xFE;
 
 /// Whether the byte can start a key or a block's name: a letter or "_".
-QUON_UDMF_INLINE bool starts_name(unsigned char c) {
+QUON_INLINE bool starts_name(unsigned char c) {
     return (classes[c] & (c_ident | c_digit)) == c_ident;
 }
 
@@ -543,7 +624,7 @@ class Parser {
           end_(begin_ + text.size()), level_name_(level_name), clues_(clues) {}
 
     /// Parses the whole text; false with failure() set when it cannot be drawn.
-    QUON_UDMF_OUT_OF_LINE bool parse();
+    QUON_OUT_OF_LINE bool parse();
     const Failure& failure() const { return failure_; }
 
     ChunkedArray<Vertex16> vertexes;
@@ -579,21 +660,21 @@ class Parser {
         return false;
     }
     template <class T>
-    QUON_UDMF_INLINE bool append(ChunkedArray<T>& records, const T& record) {
+    QUON_INLINE bool append(ChunkedArray<T>& records, const T& record) {
         return records.push_back(record) || no_memory(ChunkedArray<T>::chunk_bytes);
     }
-    QUON_UDMF_INLINE static const unsigned char* skip_blank(const unsigned char* p) {
+    QUON_INLINE static const unsigned char* skip_blank(const unsigned char* p) {
         while ((classes[*p] & c_space) != 0) {
             ++p;
         }
         return p;
     }
     /// Skips blanks and comments; nullptr on a comment that does not end.
-    QUON_UDMF_INLINE const unsigned char* skip(const unsigned char* p) {
+    QUON_INLINE const unsigned char* skip(const unsigned char* p) {
         p = skip_blank(p);
         return *p != '/' ? p : skip_comments(p);
     }
-    QUON_UDMF_OUT_OF_LINE const unsigned char* skip_comments(const unsigned char* p);
+    QUON_OUT_OF_LINE const unsigned char* skip_comments(const unsigned char* p);
     /// "=" after a key at p, with the blanks and comments around it.
     const unsigned char* equals(const unsigned char* p, const unsigned char* key_start);
     /// value() on the cursor p.
@@ -603,19 +684,19 @@ class Parser {
     }
     /// A value in any form, its ";" after it and the blanks and comments between: where
     /// the ";" is.
-    QUON_UDMF_OUT_OF_LINE const unsigned char* careful_value(const unsigned char* p, Value& out);
+    QUON_OUT_OF_LINE const unsigned char* careful_value(const unsigned char* p, Value& out);
     bool value(Value& out);
     /// Reads an assignment to an unsigned decimal key at p, as editors write some flags
     /// ("1 = true;"), into spare: no key quon reads is a number. Fails with no_key when
     /// there is no such key. It is kept out of the loops of the named keys, so that their
     /// quick path stays as it was.
-    QUON_UDMF_OUT_OF_LINE const unsigned char*
-    numbered_assignment(const unsigned char* p, Value& spare, std::string_view no_key);
+    QUON_OUT_OF_LINE const unsigned char* numbered_assignment(const unsigned char* p, Value& spare,
+                                                              std::string_view no_key);
     bool number(Value& out);
     /// The assignments of one block after its "{", each value into its key's slot, and
     /// the record they make: the cursor after its "}".
     template <BlockKind kind>
-    QUON_UDMF_OUT_OF_LINE const unsigned char* block(const unsigned char* p, Value* slots);
+    QUON_OUT_OF_LINE const unsigned char* block(const unsigned char* p, Value* slots);
     /// What read_key() found: where the value starts (or, after a block's "}" or a
     /// numbered assignment, where the text goes on; nullptr on a fault), the key and its
     /// slot, and the prediction to try next.
@@ -628,26 +709,25 @@ class Parser {
     /// Reads what comes after an assignment or a block's "{" up to the next value, and
     /// keeps its bytes in guess.
     template <BlockKind kind>
-    QUON_UDMF_OUT_OF_LINE KeyRead read_key(const unsigned char* p, Value* slots,
-                                           Predictions& guess);
+    QUON_OUT_OF_LINE KeyRead read_key(const unsigned char* p, Value* slots, Predictions& guess);
     /// Bit k of given tells that the block gave slot k's key.
     template <BlockKind kind>
-    QUON_UDMF_INLINE const unsigned char* assignments(const unsigned char* p, Value* slots,
-                                                      std::uint32_t& given);
+    QUON_INLINE const unsigned char* assignments(const unsigned char* p, Value* slots,
+                                                 std::uint32_t& given);
     /// The common values directly followed by ";": where the ";" is, or nullptr, with
     /// nothing taken, for any other form.
-    QUON_UDMF_INLINE static const unsigned char* quick_value(const unsigned char* p, Value& out);
+    QUON_INLINE static const unsigned char* quick_value(const unsigned char* p, Value& out);
     /// quick_value() of hex and leading-zero octal integers; start is the sign, if any.
-    QUON_UDMF_OUT_OF_LINE static const unsigned char*
+    QUON_OUT_OF_LINE static const unsigned char*
     quick_radix(const unsigned char* start, const unsigned char* digits, Value& out);
     template <BlockKind kind>
-    QUON_UDMF_INLINE bool end_block(const Value* slots, std::uint32_t given);
+    QUON_INLINE bool end_block(const Value* slots, std::uint32_t given);
     /// Keeps the line's special, arguments and id where it has a special or an id.
-    QUON_UDMF_OUT_OF_LINE bool link_line(const Value* slots, std::uint32_t given);
+    QUON_OUT_OF_LINE bool link_line(const Value* slots, std::uint32_t given);
 
-    QUON_UDMF_OUT_OF_LINE bool bad_value(BlockKind kind, const Value& value, std::string_view why);
-    QUON_UDMF_OUT_OF_LINE bool missing(BlockKind kind, std::string_view key);
-    QUON_UDMF_INLINE bool coordinate(BlockKind kind, const Value& value, std::int16_t& out) {
+    QUON_OUT_OF_LINE bool bad_value(BlockKind kind, const Value& value, std::string_view why);
+    QUON_OUT_OF_LINE bool missing(BlockKind kind, std::string_view key);
+    QUON_INLINE bool coordinate(BlockKind kind, const Value& value, std::int16_t& out) {
         if (value.exact &&
             (value.kind == ValueKind::integer || value.kind == ValueKind::floating) &&
             value.number >= -32768 && value.number <= 32767) {
@@ -656,17 +736,16 @@ class Parser {
         }
         return any_coordinate(kind, value, out);
     }
-    QUON_UDMF_OUT_OF_LINE bool any_coordinate(BlockKind kind, const Value& value,
-                                              std::int16_t& out);
-    QUON_UDMF_INLINE bool integer(BlockKind kind, const Value& value, std::int64_t& out) {
+    QUON_OUT_OF_LINE bool any_coordinate(BlockKind kind, const Value& value, std::int16_t& out);
+    QUON_INLINE bool integer(BlockKind kind, const Value& value, std::int64_t& out) {
         if (value.kind == ValueKind::integer && value.exact) {
             out = value.number;
             return true;
         }
         return any_integer(kind, value, out);
     }
-    QUON_UDMF_OUT_OF_LINE bool any_integer(BlockKind kind, const Value& value, std::int64_t& out);
-    QUON_UDMF_INLINE bool boolean(BlockKind kind, const Value& value, bool& out) {
+    QUON_OUT_OF_LINE bool any_integer(BlockKind kind, const Value& value, std::int64_t& out);
+    QUON_INLINE bool boolean(BlockKind kind, const Value& value, bool& out) {
         if (value.kind == ValueKind::truth) {
             out = value.number != 0;
             return true;
@@ -1013,15 +1092,14 @@ Parser::KeyRead Parser::read_key(const unsigned char* p, Value* slots, Predictio
                    (stops = key_stops(load_word(reinterpret_cast<const char*>(p) + 8))) != 0) {
             size = 8 + static_cast<std::size_t>(std::countr_zero(stops) >> 3);
         }
-        found = key_slot<kind>(size, folded(first, size), reinterpret_cast<const char*>(key_start));
+        found = key_slot<kind>(size, first, reinterpret_cast<const char*>(key_start));
     }
     if (found < 0) {
         // Any other key, or a key in another form: its own end gives its length.
         const auto whole = static_cast<std::size_t>(identifier_end(p) - key_start);
         if (whole != size) {
             size = whole;
-            found =
-                key_slot<kind>(size, folded(first, size), reinterpret_cast<const char*>(key_start));
+            found = key_slot<kind>(size, first, reinterpret_cast<const char*>(key_start));
         }
     }
     p = key_start + size;
@@ -1262,17 +1340,18 @@ bool Parser::any_integer(BlockKind kind, const Value& value, std::int64_t& out) 
 
 template <BlockKind kind>
 inline bool Parser::end_block(const Value* slots, std::uint32_t given) {
-    const auto has = [&](int slot) { return (given >> slot & 1) != 0; };
+    const auto has = [&](unsigned slot) { return (given >> slot & 1) != 0; };
     const auto keys = key_lists[static_cast<std::size_t>(kind)];
-    const auto flag = [&](int slot, bool& out) {
+    const auto flag = [&](unsigned slot, bool& out) {
         return !has(slot) || boolean(kind, slots[slot], out);
     };
-    const auto required = [&](int slot) { return has(slot) || missing(kind, keys[slot]); };
+    const auto required = [&](unsigned slot) { return has(slot) || missing(kind, keys[slot]); };
 
     if constexpr (kind == BlockKind::vertex) {
+        using namespace vertex_slot;
         Vertex16 vertex{};
-        if (!required(0) || !coordinate(kind, slots[0], vertex.x) || !required(1) ||
-            !coordinate(kind, slots[1], vertex.y)) {
+        if (!required(x) || !coordinate(kind, slots[x], vertex.x) || !required(y) ||
+            !coordinate(kind, slots[y], vertex.y)) {
             return false;
         }
         if (!append(vertexes, vertex)) {
@@ -1284,26 +1363,28 @@ inline bool Parser::end_block(const Value* slots, std::uint32_t given) {
         RawLine line{0, 0, -1, -1, false, false, LineKind::plain, LineKind::plain, 0};
         std::int64_t side = -1;
         std::int64_t back = -1;
-        if (!required(0) || !integer(kind, slots[0], line.v1) || !required(1) ||
-            !integer(kind, slots[1], line.v2) || (has(2) && !integer(kind, slots[2], side)) ||
-            !flag(3, line.blocking) || !flag(4, line.secret) ||
-            (has(14) && !integer(kind, slots[14], back))) {
+        using namespace line_slot;
+        if (!required(v1) || !integer(kind, slots[v1], line.v1) || !required(v2) ||
+            !integer(kind, slots[v2], line.v2) ||
+            (has(sidefront) && !integer(kind, slots[sidefront], side)) ||
+            !flag(blocking, line.blocking) || !flag(secret, line.secret) ||
+            (has(sideback) && !integer(kind, slots[sideback], back))) {
             return false;
         }
         line.side = clamp_to_int32(side);
         line.back = clamp_to_int32(back);
         // The special, its five arguments and the lock, integers of 0 where absent: most
         // lines give none of them.
-        constexpr std::uint32_t number_slots = 0x7F << 5;
+        constexpr std::uint32_t number_slots = slot_bits(special, locknumber);
         if ((given & number_slots) != 0) {
-            std::int64_t numbers[7] = {};
+            std::int64_t numbers[locknumber - special + 1] = {};
             for (std::uint32_t bits = given & number_slots; bits != 0; bits &= bits - 1) {
-                const int slot = std::countr_zero(bits);
-                if (!integer(kind, slots[slot], numbers[slot - 5])) {
+                const auto slot = static_cast<unsigned>(std::countr_zero(bits));
+                if (!integer(kind, slots[slot], numbers[slot - special])) {
                     return false;
                 }
             }
-            if (const std::int64_t lock = numbers[6]; lock != 0) {
+            if (const std::int64_t lock = numbers[locknumber - special]; lock != 0) {
                 // A lock wins over what the special means, in every namespace.
                 line.doom_kind = line.hexen_kind = lock_kind(game, lock);
             } else if (numbers[0] != 0) {
@@ -1317,10 +1398,10 @@ inline bool Parser::end_block(const Value* slots, std::uint32_t given) {
                     (is_control_special(game, true, numbers[0]) ? 2 : 0));
             }
         }
-        if ((given & (3u << 12)) != 0) {
+        if ((given & slot_bits(blockplayers, blockeverything)) != 0) {
             bool blocks_players = false;
             bool blocks_everything = false;
-            if (!flag(12, blocks_players) || !flag(13, blocks_everything)) {
+            if (!flag(blockplayers, blocks_players) || !flag(blockeverything, blocks_everything)) {
                 return false;
             }
             line.blocking = line.blocking || blocks_players || blocks_everything;
@@ -1331,7 +1412,7 @@ inline bool Parser::end_block(const Value* slots, std::uint32_t given) {
         return append(lines, line);
     } else if constexpr (kind == BlockKind::sidedef) {
         std::int64_t sector = 0;
-        if (!required(0) || !integer(kind, slots[0], sector)) {
+        if (!required(side_slot::sector) || !integer(kind, slots[side_slot::sector], sector)) {
             return false;
         }
         return append(sides, clamp_to_int32(sector));
@@ -1339,22 +1420,25 @@ inline bool Parser::end_block(const Value* slots, std::uint32_t given) {
         std::int64_t special = 0;
         bool secret = false;
         std::int64_t damage = 0;
-        if ((has(0) && !integer(kind, slots[0], special)) || !flag(1, secret) ||
-            (has(2) && !integer(kind, slots[2], damage))) {
+        using sector_slot::damageamount, sector_slot::texturefloor, sector_slot::moreids;
+        if ((has(sector_slot::special) && !integer(kind, slots[sector_slot::special], special)) ||
+            !flag(sector_slot::secret, secret) ||
+            (has(damageamount) && !integer(kind, slots[damageamount], damage))) {
             return false;
         }
         // Read only for a named paper's page: a value other than true or false is passed
         // over, as it was before the key was read, so that no level drawn then fails now.
-        const bool hidden_sector =
-            has(4) && slots[4].kind == ValueKind::truth && slots[4].number != 0;
+        const bool hidden_sector = has(sector_slot::hidden) &&
+                                   slots[sector_slot::hidden].kind == ValueKind::truth &&
+                                   slots[sector_slot::hidden].number != 0;
         if (links) {
             std::int64_t id = 0;
-            if ((has(5) && !integer(kind, slots[5], id)) ||
+            if ((has(sector_slot::id) && !integer(kind, slots[sector_slot::id], id)) ||
                 !append(sector_ids, clamp_to_int32(id))) {
                 return false;
             }
             const auto sector = static_cast<std::uint32_t>(sectors.size());
-            if (has(6) && !for_each_more_id(slots[6], [&](std::int32_t more) {
+            if (has(moreids) && !for_each_more_id(slots[moreids], [&](std::int32_t more) {
                     return append(more_sector_ids, SectorTag{sector, more});
                 })) {
                 return false;
@@ -1362,8 +1446,9 @@ inline bool Parser::end_block(const Value* slots, std::uint32_t given) {
         }
         // The floor, for Hexen's lava: a string, its quotes taken away.
         std::string_view floor;
-        if (has(3) && slots[3].kind == ValueKind::string && slots[3].text.size() >= 2) {
-            floor = slots[3].text.substr(1, slots[3].text.size() - 2);
+        if (has(texturefloor) && slots[texturefloor].kind == ValueKind::string &&
+            slots[texturefloor].text.size() >= 2) {
+            floor = slots[texturefloor].text.substr(1, slots[texturefloor].text.size() - 2);
         }
         return append(sectors, static_cast<std::uint8_t>(
                                    sector_mark(game, false, special, floor) |
@@ -1374,23 +1459,24 @@ inline bool Parser::end_block(const Value* slots, std::uint32_t given) {
         MapThing thing;
         std::int64_t type = 0;
         // An angle may be written as a float; it is rounded as the coordinates are.
-        if (!required(0) || !coordinate(kind, slots[0], thing.x) || !required(1) ||
-            !coordinate(kind, slots[1], thing.y) || !required(2) ||
-            !integer(kind, slots[2], type) ||
-            (has(3) && !coordinate(kind, slots[3], thing.angle))) {
+        using namespace thing_slot;
+        if (!required(x) || !coordinate(kind, slots[x], thing.x) || !required(y) ||
+            !coordinate(kind, slots[y], thing.y) || !required(thing_slot::type) ||
+            !integer(kind, slots[thing_slot::type], type) ||
+            (has(angle) && !coordinate(kind, slots[angle], thing.angle))) {
             return false;
         }
         // No listed type lies beyond 32 bits: such a thing is simply of no listed type.
         thing.type = clamp_to_int32(type);
         // The flags given, in their order: skill1 to skill5, single, coop, dm.
         std::uint32_t on = 0;
-        for (int slot = 4; slot < 12; ++slot) {
+        for (unsigned slot = skill1; slot <= dm; ++slot) {
             if (has(slot)) {
                 if (slots[slot].kind != ValueKind::truth) {
                     return bad_value(kind, slots[slot], "is not true or false");
                 }
                 // A truth's number is 1 or 0.
-                on |= static_cast<std::uint32_t>(slots[slot].number) << (slot - 4);
+                on |= static_cast<std::uint32_t>(slots[slot].number) << (slot - skill1);
             }
         }
         const auto bit = [on](std::uint32_t flags, std::uint8_t value) {
@@ -1402,7 +1488,7 @@ inline bool Parser::end_block(const Value* slots, std::uint32_t given) {
             bit(0xC0, presence::multi_player));
         if (links) {
             std::int64_t tid = 0;
-            if (has(12) && !integer(kind, slots[12], tid)) {
+            if (has(thing_slot::id) && !integer(kind, slots[thing_slot::id], tid)) {
                 return false;
             }
             if ((tid != 0 || thing.type == teleport_destination_type) &&
@@ -1418,26 +1504,27 @@ inline bool Parser::end_block(const Value* slots, std::uint32_t given) {
 
 bool Parser::link_line(const Value* slots, std::uint32_t given) {
     constexpr BlockKind kind = BlockKind::linedef;
-    std::int64_t numbers[6] = {};
-    for (int slot = 5; slot <= 10; ++slot) {
-        if ((given >> slot & 1u) != 0 && !integer(kind, slots[slot], numbers[slot - 5])) {
+    using namespace line_slot;
+    std::int64_t numbers[arg4 - special + 1] = {};
+    for (unsigned slot = special; slot <= arg4; ++slot) {
+        if ((given >> slot & 1u) != 0 && !integer(kind, slots[slot], numbers[slot - special])) {
             return false;
         }
     }
-    std::int64_t id = 0;
-    if ((given >> 15 & 1u) != 0 && !integer(kind, slots[15], id)) {
+    std::int64_t line_id = 0;
+    if ((given >> id & 1u) != 0 && !integer(kind, slots[id], line_id)) {
         return false;
     }
     const auto line = static_cast<std::uint32_t>(lines.size());
-    if ((numbers[0] != 0 || id != 0) &&
+    if ((numbers[0] != 0 || line_id != 0) &&
         !append(link_lines, LinkLine{line,
                                      clamp_to_int32(numbers[0]),
                                      {numbers[1], numbers[2], numbers[3], numbers[4], numbers[5]},
-                                     id})) {
+                                     line_id})) {
         return false;
     }
     // Each further id is a line of no special named by it, as its other lines are.
-    return (given >> 16 & 1u) == 0 || for_each_more_id(slots[16], [&](std::int32_t more) {
+    return (given >> moreids & 1u) == 0 || for_each_more_id(slots[moreids], [&](std::int32_t more) {
                return append(link_lines, LinkLine{line, 0, {}, more});
            });
 }

@@ -23,65 +23,6 @@ std::string escaped_string(std::string_view text) {
     return out + ")";
 }
 
-/// The code point that text starts with, and its length; a byte that does not start a
-/// valid UTF-8 sequence (overlong, a surrogate, past U+10FFFF, cut short) is invalid, one
-/// byte long, so that each such byte counts once.
-struct CodePoint {
-    char32_t value;
-    std::size_t length;
-};
-
-constexpr char32_t invalid_code_point = 0xFFFFFFFF;
-
-CodePoint first_code_point(std::string_view text) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned lead = byte(0);
-    if (lead < 0x80) {
-        return {lead, 1};
-    }
-    const CodePoint invalid{invalid_code_point, 1};
-    std::size_t length = 0;
-    char32_t least = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        least = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        least = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        least = 0x10000;
-    } else {
-        return invalid;
-    }
-    if (text.size() < length) {
-        return invalid;
-    }
-    char32_t value = lead & (0x7Fu >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) {
-            return invalid;
-        }
-        value = value << 6 | (byte(i) & 0x3F);
-    }
-    if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-        return invalid;
-    }
-    return {value, length};
-}
-
-/// Each character of UTF-8 text as it is shown: controls (C0, DEL, C1) and invalid bytes
-/// as "?", as printable() makes control bytes.
-template <class Show>
-void for_each_shown(std::string_view text, Show show) {
-    while (!text.empty()) {
-        const CodePoint c = first_code_point(text);
-        const bool control = c.value < 0x20 || (c.value >= 0x7F && c.value < 0xA0);
-        show(control || c.value == invalid_code_point ? U'?' : c.value);
-        text.remove_prefix(c.length);
-    }
-}
-
 constexpr KindStyle kind_styles[line_kind_count] = {
     {"", ""},
     {"", "secret"},
@@ -211,17 +152,6 @@ PageFit fit_area(double width, double height, double area_width, double area_hei
         return PageFit{upright_scale, false};
     }
     return PageFit{turned_scale, true};
-}
-
-bool needs_latin1(std::string_view text) {
-    return std::any_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-}
-
-std::string latin1_text(std::string_view text) {
-    std::string latin1;
-    for_each_shown(text, [&](char32_t c) { latin1 += static_cast<char>(c <= 0xFF ? c : U'?'); });
-    return latin1;
 }
 
 std::string pdf_text_string(std::string_view text) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../io/map_options.h"
+#include "../io/text.h"
 #include "../level/map_level.h"
 #include "page_layout.h"
 
@@ -32,13 +33,6 @@ PageFit fit_page(MapExtent extent);
 /// Fits width by height map units to an area of that many points, upright or turned a
 /// quarter, whichever gives the larger scale (turned where they are equal).
 PageFit fit_area(double width, double height, double area_width, double area_height);
-
-/// Whether text has a byte outside ASCII, and so is shown through the Latin-1 font.
-bool needs_latin1(std::string_view text);
-
-/// UTF-8 text as the Latin-1 font shows it: printable ASCII and U+00A0 to U+00FF as their
-/// Latin-1 bytes, every other character, and every byte that is not valid UTF-8, as "?".
-std::string latin1_text(std::string_view text);
 
 /// Text for a pdfmark: a PostScript string when it is ASCII, else a UTF-16BE hex string
 /// with its byte order mark, controls and bytes that are not valid UTF-8 as "?".

@@ -681,13 +681,11 @@ void PdfWriter::State::write_lines(const MapLevel& level, const Page& page, Outp
         p = write_short_int(p, line.start_x);
         *p++ = ' ';
         p = write_short_int(p, line.start_y);
-        std::memcpy(p, " m ", 3);
-        p += 3;
+        p = std::copy_n(" m ", 3, p);
         p = write_short_int(p, line.end_x);
         *p++ = ' ';
         p = write_short_int(p, line.end_y);
-        std::memcpy(p, " l\n", 3);
-        content.commit(p + 3);
+        content.commit(std::copy_n(" l\n", 3, p));
     }
     if (current != SIZE_MAX) {
         content.put("S\n");
@@ -721,7 +719,7 @@ void PdfWriter::State::write_things(const MapLevel& level, const Page& page, Out
     };
     std::unordered_map<const ThingInfo*, Texts> texts[2];
     const ThingFilter drawn(options);
-    constexpr std::size_t longest_point = 2 * 7;
+    constexpr std::size_t longest_point = std::size_t{2} * 7;
     // Off a named paper each thing's disc and tag at once, as the PostScript draws them; on
     // one, every disc first and then every tag, so that no disc hides a tag.
     const std::array<SymbolPart, 2> passes =
@@ -738,7 +736,7 @@ void PdfWriter::State::write_things(const MapLevel& level, const Page& page, Out
             Texts& kind = texts[pass][&info];
             if (kind.start.empty()) {
                 const std::string radius = number_text(disc_radius(info, page));
-                kind.start = "q " + radius + " 0 0 " + radius + " ";
+                kind.start.append("q ").append(radius).append(" 0 0 ").append(radius).append(" ");
                 kind.end = " cm /T" + std::to_string(symbol_form(info, passes[pass])) + " Do";
             }
             content.put(kind.start);

@@ -1,8 +1,8 @@
 // The marks of /T: the targets' dashed outlines in the map's coordinates, then the teleporters'
 // arrows and the numbered boxes in the page's.
 
+#include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <string>
 
 #include "map_writer.h"
@@ -22,8 +22,7 @@ char* write_points(char* p, double value) {
         p = write_short_int(p, static_cast<int>(whole));
     } else {
         const std::string digits = std::to_string(whole);
-        std::memcpy(p, digits.data(), digits.size());
-        p += digits.size();
+        p = std::copy(digits.begin(), digits.end(), p);
     }
     const auto fraction = static_cast<int>(hundredths % 100);
     if (fraction != 0) {

@@ -234,7 +234,7 @@ void write_credits_and_options(const MapOptions& options, Game game, OutputSink&
 void write_header_comments(const MapOptions& options, Game game, OutputSink& out) {
     out.put("%\n"
             "%  Doom Map: ");
-    out.put(printable(to_upper_ascii(options.wad_file)));
+    out.put(printable_name(options.wad_file));
     out.put(" Episode ");
     out.put_char(printable_char(level_name_char(options.level_name, 1)));
     out.put(" Mission ");

@@ -278,7 +278,9 @@ void write_laid_out_page(const MapLevel& level, const PageLayout& layout, bool l
         const MapPlacement& map = layout.map;
         const double scale = written_scale(map.scale);
         write_link_outlines(level, layout.links, scale, out);
-        const auto hundredths = [](double v) { return std::llround(v * 100) / 100.0; };
+        const auto hundredths = [](double v) {
+            return static_cast<double>(std::llround(v * 100)) / 100.0;
+        };
         const MapFrame frame{hundredths(map.origin_x),
                              hundredths(map.origin_y),
                              scale,

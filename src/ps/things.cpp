@@ -86,7 +86,7 @@ ThingTexts tag_texts_of(const ThingInfo& info) {
 template <class MakeTexts>
 void write_thing_lines(const MapLevel& level, const ThingFilter& drawn, MakeTexts make_texts,
                        OutputSink& out) {
-    constexpr std::size_t longest_line = 2 * ThingTexts::capacity + 3 * 7;
+    constexpr std::size_t longest_line = 2 * ThingTexts::capacity + 3 * std::size_t{7};
     // For each type of the table, one more than the place of its texts in made, or 0.
     const std::size_t table_size = thing_table(level.game).size();
     std::vector<std::uint16_t> made_at(table_size, 0);

@@ -65,7 +65,7 @@ void write_wall_lines(const MapLevel& level, PageFit fit, bool colour, OutputSin
     for (const Piece& ending : endings) {
         longest_ending = std::max(longest_ending, ending.size());
     }
-    const std::size_t longest_line = 4 * 7 + longest_ending;
+    const std::size_t longest_line = std::size_t{4} * 7 + longest_ending;
 
     // Room is made for a batch of lines at a time: the sink's pointers, which any byte
     // written might alias, are read once a batch.

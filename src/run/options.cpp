@@ -2,24 +2,15 @@
 
 #include "options.h"
 
+#include "../io/text.h"
+
 namespace quon {
 namespace {
 
-char lower_ascii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 /// Whether arg is "/" or "-" followed by name, ASCII letters compared without case.
 bool is_option(std::string_view arg, std::string_view name) {
-    if (arg.size() != name.size() + 1 || (arg[0] != '/' && arg[0] != '-')) {
-        return false;
-    }
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        if (lower_ascii(arg[i + 1]) != lower_ascii(name[i])) {
-            return false;
-        }
-    }
-    return true;
+    return !arg.empty() && (arg[0] == '/' || arg[0] == '-') &&
+           same_ignoring_case(arg.substr(1), name);
 }
 
 /// Whether arg asks for the usage screen: /? and /H (either with a dash), or --help.

@@ -181,7 +181,7 @@ WadReading start_reading(WadDirectory& wad, std::span<const std::int32_t> marker
 int run_atlas(WadDirectory& wad, const MapOptions& options, OutputSink& out, OutputSink& err) {
     const std::vector<std::int32_t> markers = level_markers(wad);
     if (markers.empty()) {
-        err.put("Error: " + printable(to_upper_ascii(options.wad_file)) + " holds no level.\n");
+        err.put("Error: " + printable_name(options.wad_file) + " holds no level.\n");
         err.flush();
         return 1;
     }
@@ -387,7 +387,7 @@ int run_archive_atlas(Archive& archive, const std::vector<LevelPlace>& places,
         }
     }
     if (drawn.empty() && left_out.empty()) {
-        err.put("Error: " + printable(to_upper_ascii(options.wad_file)) + " holds no level.\n");
+        err.put("Error: " + printable_name(options.wad_file) + " holds no level.\n");
         err.flush();
         return 1;
     }
@@ -446,7 +446,7 @@ Result<MapLevel> read_named_level(Archive& archive, const std::vector<LevelPlace
 /// A ZIP or 7z archive: its entries listed, one level drawn, or every level an atlas page.
 int run_archive(std::unique_ptr<WadSource> source, const MapOptions& options, OutputSink& out,
                 OutputSink& err) {
-    const std::string shown_name = printable(to_upper_ascii(options.wad_file));
+    const std::string shown_name = printable_name(options.wad_file);
     auto opened = Archive::open(std::move(source), shown_name);
     if (!opened.ok()) {
         return report(opened.failure(), out, err);
@@ -540,8 +540,8 @@ int run_command(std::span<const std::string> args, OutputSink& out, OutputSink& 
     if (starts_as_archive(*source.value())) {
         return run_archive(std::move(source.value()), options, out, err);
     }
-    auto opened = read_wad(std::move(source.value()), options.wad_file,
-                           printable(to_upper_ascii(options.wad_file)));
+    auto opened =
+        read_wad(std::move(source.value()), options.wad_file, printable_name(options.wad_file));
     if (!opened.ok()) {
         Failure failure = opened.failure();
         failure.message += help_hint;

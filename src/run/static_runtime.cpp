@@ -5,7 +5,8 @@
 
 #if defined(__GLIBCXX__)
 namespace __gnu_cxx {
-void __freeres() noexcept;
+void __freeres() noexcept; // NOLINT(bugprone-reserved-identifier): the runtime's own name
+
 } // namespace __gnu_cxx
 
 namespace {

@@ -83,7 +83,7 @@ std::string latin1_to_utf8(std::string_view latin1) {
 /// The bottom margin's text in UTF-8: the title as given, or where the layout cut it to fit,
 /// as many of its characters as the cut kept, then "...".
 std::string shown_title(const Page& page) {
-    const std::string utf8 = shown_utf8(page.title);
+    std::string utf8 = shown_utf8(page.title);
     const std::string& placed = page.placed_title.text;
     if (placed == latin1_text(page.title)) {
         return utf8;
@@ -543,10 +543,17 @@ class DocumentParts {
             out_.put(link ? "<g class=\"link link-" + group.label + "\">\n"
                           : "<g class=\"secret secret-" + group.label.substr(1) + "\">\n");
             if (link && !group.sectors.empty()) {
-                out_.put("<g transform=\"matrix(" + map_matrix_ + ")\" fill=\"none\" stroke=\"" +
-                         hex_colour(group.rgb) + "\" stroke-width=\"" +
-                         format_fixed6(link_outline_width / scale) + "\" stroke-dasharray=\"" +
-                         dash + " " + dash + "\" stroke-linejoin=\"round\">\n<path d=\"");
+                out_.put("<g transform=\"matrix(");
+                out_.put(map_matrix_);
+                out_.put(")\" fill=\"none\" stroke=\"");
+                out_.put(hex_colour(group.rgb));
+                out_.put("\" stroke-width=\"");
+                out_.put(format_fixed6(link_outline_width / scale));
+                out_.put("\" stroke-dasharray=\"");
+                out_.put(dash);
+                out_.put_char(' ');
+                out_.put(dash);
+                out_.put("\" stroke-linejoin=\"round\">\n<path d=\"");
                 for (const std::int32_t sector : group.sectors) {
                     for (const std::uint32_t l : loops_of[static_cast<std::size_t>(sector)]) {
                         put_loop_path(level_, level_.areas.loops[l], out_);
@@ -783,7 +790,7 @@ class DocumentParts {
             longest_piece = std::max(longest_piece, tooltip_ends[i].room());
         }
         const Piece tag_end(")\"/>\n");
-        const std::size_t longest_thing = 4 * longest_piece + 3 * 8;
+        const std::size_t longest_thing = 4 * longest_piece + 3 * std::size_t{8};
         for (std::size_t c = 0; c < thing_class_count; ++c) {
             if (members[c].empty()) {
                 continue;

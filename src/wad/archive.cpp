@@ -7,8 +7,10 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <new>
 #ifndef _WIN32
 #include <locale.h>
@@ -17,17 +19,7 @@
 namespace quon {
 namespace {
 
-constexpr std::size_t read_unit = 64 * 1024;
-
-bool starts_with_ci(std::string_view text, std::string_view start) {
-    return text.size() >= start.size() &&
-           to_upper_ascii(text.substr(0, start.size())) == to_upper_ascii(start);
-}
-
-bool ends_with_ci(std::string_view text, std::string_view end) {
-    return text.size() >= end.size() &&
-           to_upper_ascii(text.substr(text.size() - end.size())) == to_upper_ascii(end);
-}
+constexpr std::size_t read_unit = std::size_t{64} * 1024;
 
 /// While an archive is read, the C library's character type is UTF-8, so that libarchive
 /// can give every entry's name in UTF-8 (7z stores names as UTF-16LE and libarchive
@@ -72,27 +64,19 @@ class Utf8Names {
 #endif
 };
 
-/// Wide characters as UTF-8, "?" for any that is no character.
+/// Wide characters as UTF-8 (the character type Utf8Names sets while entries are read), "?"
+/// for any that is no character.
 std::string utf8_from_wide(const wchar_t* wide) {
     std::string text;
+    std::mbstate_t state{};
+    char bytes[MB_LEN_MAX];
     for (; *wide != 0; ++wide) {
-        const auto c = static_cast<std::uint32_t>(*wide);
-        if (c < 0x80) {
-            text += static_cast<char>(c);
-        } else if (c < 0x800) {
-            text += static_cast<char>(0xC0 | (c >> 6));
-            text += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000 && (c < 0xD800 || c > 0xDFFF)) {
-            text += static_cast<char>(0xE0 | (c >> 12));
-            text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            text += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c >= 0x10000 && c < 0x110000) {
-            text += static_cast<char>(0xF0 | (c >> 18));
-            text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            text += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
+        const std::size_t length = std::wcrtomb(bytes, *wide, &state);
+        if (length == static_cast<std::size_t>(-1)) {
             text += '?';
+            state = std::mbstate_t{};
+        } else {
+            text.append(bytes, length);
         }
     }
     return text;
@@ -429,7 +413,7 @@ Result<std::unique_ptr<Archive>> Archive::open(std::unique_ptr<WadSource> source
     // (a mod zipped with its folder) is taken away.
     std::vector<ArchiveEntry>& entries = archive->entries_;
     const auto is_mac_extra = [](const std::string& path) {
-        return starts_with_ci(path, "__MACOSX/");
+        return starts_with_ignoring_case(path, "__MACOSX/");
     };
     std::optional<std::string> top;
     bool one_top = true;
@@ -472,14 +456,14 @@ std::vector<LevelPlace> Archive::places(std::vector<std::string>& left_out) cons
     std::vector<LevelPlace> found;
     for (const std::size_t i : order) {
         const std::string& name = entries_[i].name;
-        if (!ends_with_ci(name, ".wad")) {
+        if (!ends_with_ignoring_case(name, ".wad")) {
             continue;
         }
         if (name.find('/') == std::string::npos) {
             found.push_back({i, true, {}});
             continue;
         }
-        if (!starts_with_ci(name, "maps/")) {
+        if (!starts_with_ignoring_case(name, "maps/")) {
             continue;
         }
         const std::string map = name.substr(5, name.size() - 5 - 4);
@@ -636,12 +620,9 @@ Archive::root_texts(const std::function<bool(std::string_view name)>& wanted, st
 std::optional<std::size_t> Archive::find_entry(std::string_view path) const {
     // Compared in place, so that an include of a name no entry has costs no allocation an
     // entry.
-    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         const std::string& name = entries_[i].name;
-        if (!name.empty() && name.size() == path.size() &&
-            std::equal(name.begin(), name.end(), path.begin(),
-                       [&](char a, char b) { return upper(a) == upper(b); })) {
+        if (!name.empty() && same_ignoring_case(name, path)) {
             return i;
         }
     }

@@ -134,6 +134,7 @@ class WadSource {
     virtual ReadStatus read_block(std::int64_t offset, std::int64_t length, std::size_t padding,
                                   LumpBytes& bytes);
     /// The reads still to come. A stream then keeps only the bytes they need.
+    // NOLINTNEXTLINE(performance-unnecessary-value-param): an override may keep the reads.
     virtual void plan(std::vector<PlannedRead> reads) { static_cast<void>(reads); }
     /// The owner's planned reads are done, or will not be made.
     virtual void release(std::int32_t owner) { static_cast<void>(owner); }
@@ -248,8 +249,5 @@ inline bool entry_has_name(const WadDirectory& wad, std::int32_t index, std::str
 
 /// Writes one "Item=..." line per directory entry.
 void list_directory(const WadDirectory& wad, OutputSink& out);
-
-/// ASCII a-z raised to A-Z, other bytes unchanged.
-std::string to_upper_ascii(std::string_view text);
 
 } // namespace quon

@@ -54,7 +54,7 @@ class FileSource final : public WadSource {
 /// kept for a read cost little more than the bytes it needs.
 constexpr std::int64_t stream_block = 1 << 20;
 /// Bytes no read needs are read into this much room and dropped.
-constexpr std::size_t discard_room = 64 * 1024;
+constexpr std::size_t discard_room = std::size_t{64} * 1024;
 
 /// An open file read forward, unbuffered as opened.
 class FileInput final : public ForwardInput {
@@ -448,8 +448,7 @@ class StreamSource final : public WadSource {
 };
 
 std::string open_failure_text(const std::string& file_name, int error) {
-    return "Could not open " + printable(to_upper_ascii(file_name)) + ": " + std::strerror(error) +
-           "\n";
+    return "Could not open " + printable_name(file_name) + ": " + std::strerror(error) + "\n";
 }
 
 Failure directory_allocation_failure(std::int64_t bytes) {
@@ -458,16 +457,6 @@ Failure directory_allocation_failure(std::int64_t bytes) {
 }
 
 } // namespace
-
-std::string to_upper_ascii(std::string_view text) {
-    std::string upper(text);
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return upper;
-}
 
 Failure lump_allocation_failure(std::int64_t bytes) {
     return Failure{"Error: Could not allocate " + std::to_string(bytes) + " bytes\n",
@@ -577,7 +566,7 @@ Result<WadDirectory> open_wad(const std::string& file_name, const SourceOpener& 
     if (!opened.ok()) {
         return opened.failure();
     }
-    return read_wad(std::move(opened.value()), file_name, printable(to_upper_ascii(file_name)));
+    return read_wad(std::move(opened.value()), file_name, printable_name(file_name));
 }
 
 Result<WadDirectory> read_wad(std::unique_ptr<WadSource> opened, const std::string& file_name,

@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
                                      {"mymod/textures.wad", build::WadBuilder().build()},
                                      {"__MACOSX/mymod/._mymod.wad", {'h', 'i'}}},
                                     build::ArchiveKind::zip_deflated));
-    for (const std::uint8_t layout : {0x05, 0x06, 0x07}) {
+    for (const int layout : {0x05, 0x06, 0x07}) {
         write_seed(dir, "wrapped-in-layout-" + std::to_string(layout & 3), all_skills,
                    static_cast<std::uint8_t>(layout | 0x20), sample);
     }

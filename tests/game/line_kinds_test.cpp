@@ -294,7 +294,9 @@ TEST(LineKinds, UdmfKeysOfTheWrongKindAreErrors) {
     for (const auto& [fields, why] : cases) {
         SCOPED_TRACE(fields);
         build::WadBuilder wad;
-        build::add_udmf_level(wad, "MAP01", walls + "linedef { v1 = 0; v2 = 1; " + fields + " }");
+        std::string text = walls + "linedef { v1 = 0; v2 = 1; ";
+        text.append(fields).append(" }");
+        build::add_udmf_level(wad, "MAP01", text);
         const auto result = test::run_on(wad.build(), {"/L", "MAP01"});
         EXPECT_EQ(result.err, "Error: Linedef 0 of level MAP01 has " + why + ".\n");
         EXPECT_EQ(result.status, 1);

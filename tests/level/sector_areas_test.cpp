@@ -466,7 +466,7 @@ TEST(SectorAreas, PointsPlacedToCrowdTheTable) {
         }
         with_area += twice != 0 ? 1 : 0;
     }
-    ASSERT_EQ(crowd.size(), std::size_t{4 * crowd_sectors});
+    ASSERT_EQ(crowd.size(), 4 * std::size_t{crowd_sectors});
     {
         const AreaLoops areas = build_area_loops(crowd, crowd_sectors);
         expect_well_formed(areas, crowd_sectors);

@@ -142,6 +142,11 @@ TEST(Udmf, SyntaxErrorsNameTheLine) {
         {"thing { x = 1; y = 1; type = 1; }\n}",
          "line 2: expected a block or a global assignment."},
         {"thing\x01{}", "line 1: expected \"=\" or \"{\" after thing."},
+        // A control byte where a key has a digit makes no key of it, though it differs from the
+        // digit only in the bit that case does.
+        {"linedef { v\x11 = 0; }", "line 1: expected \"=\" after v."},
+        {"linedef { arg\x10 = 0; }", "line 1: expected \"=\" after arg."},
+        {"thing { skill\x13 = true; }", "line 1: expected \"=\" after skill."},
         // A numbered key's assignment is read by the same rules; a number names no block.
         {"vertex { 1 = ; }", "line 1: expected a value."},
         {"vertex { 1 = 2 }", "line 1: expected \";\" after the value."},

@@ -170,6 +170,7 @@ TEST(Things, DoomTwoThingsInEveryFormatAndGroup) {
     const int types[] = {64, 65, 66, 67, 68, 69, 71, 72, 84, 88, 888, 82, 83};
     build::Level level = basic_level();
     std::vector<build::ThingRec> things;
+    things.reserve(std::size(types));
     for (int i = 0; i < static_cast<int>(std::size(types)); ++i) {
         things.push_back({static_cast<int>(i * 64), -32, i * 45 % 360, types[i], 0x07});
     }

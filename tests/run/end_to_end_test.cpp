@@ -95,7 +95,7 @@ TEST_F(EndToEnd, UsageScreenWhateverElseIsGiven) {
 TEST_F(EndToEnd, FailuresBeforeTheDocument) {
     fs::create_directory(dir_ / "maps");
     Bytes cut_short = wad_with_level(basic_level());
-    cut_short.resize(cut_short.size() - 16 * 6); // the directory ends after the marker
+    cut_short.resize(cut_short.size() - std::size_t{16} * 6); // the directory ends after the marker
     build::Level no_vertex = basic_level();
     no_vertex.linedefs = build::linedefs({{0, 1}, {1, 2}});
     build::Level no_vertexes = basic_level();
@@ -418,7 +418,7 @@ TEST_F(EndToEnd, ArchivesFromFilesAndPipes) {
     // The sample level as a mod's map whose WAD names its level otherwise.
     const Bytes sample = read_bytes(source_dir / "examples" / "sample.wad");
     Bytes renamed = sample;
-    std::copy_n("MAP07", 5, renamed.begin() + static_cast<long>(renamed.size()) - 7 * 16 + 8);
+    std::copy_n("MAP07", 5, renamed.begin() + static_cast<long>(renamed.size()) - 7L * 16 + 8);
     for (const auto kind : {build::ArchiveKind::zip_deflated, build::ArchiveKind::seven_zip}) {
         SCOPED_TRACE(static_cast<int>(kind));
         write_file(dir_ / "mod.pk3", build::write_archive({{"maps/E1M1.wad", renamed}}, kind));

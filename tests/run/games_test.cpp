@@ -96,7 +96,7 @@ std::vector<std::string> room_line_styles(const std::string& document, std::size
     std::vector<std::string> styles;
     for (std::size_t i = 0; i < count; ++i) {
         const std::string y = std::to_string(96 + 128 * i);
-        const std::string start = "\n320 " + y + " 64 " + y + " ";
+        const std::string start = "\n320 " + y + (" 64 " + y) + " ";
         const auto at = document.find(start);
         if (at == std::string::npos) {
             styles.emplace_back("<not drawn>");

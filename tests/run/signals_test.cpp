@@ -30,6 +30,8 @@ build::Bytes big_wad(int levels) {
     constexpr int count = 60000;
     std::vector<build::VertexRec> vertexes;
     std::vector<build::LinedefRec> lines;
+    vertexes.reserve(count + 1);
+    lines.reserve(count);
     for (int i = 0; i <= count; ++i) {
         vertexes.push_back({(i % 250) * 64, (i / 250) * 64});
     }
@@ -67,6 +69,7 @@ Ending run_quon(const std::vector<std::string>& args, int out, int close_out,
     std::vector<std::string> words{QUON_EXECUTABLE};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) {
         argv.push_back(word.data());
     }
@@ -168,7 +171,7 @@ TEST_F(Signals, AClosedPipeEndsQuonBySigpipeUnlessItIsIgnored) {
         const Ending written = run_quon(args, file, -1, 0, false, dir_ / "stderr");
         ASSERT_EQ(written.status, 0) << written.err;
         if (c.read_first > 0) {
-            EXPECT_GT(fs::file_size(whole), c.read_first + 4 * 65536);
+            EXPECT_GT(fs::file_size(whole), c.read_first + std::size_t{4} * 65536);
         }
 
         const Ending killed = into_closed_pipe(args, c.read_first, false);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -76,8 +77,8 @@ inline Placement placement(const std::string& document) {
 }
 
 inline std::array<int, 3> rgb(double red, double green, double blue) {
-    return {static_cast<int>(red * 255 + 0.5), static_cast<int>(green * 255 + 0.5),
-            static_cast<int>(blue * 255 + 0.5)};
+    return {static_cast<int>(std::lround(red * 255)), static_cast<int>(std::lround(green * 255)),
+            static_cast<int>(std::lround(blue * 255))};
 }
 
 /// The pixel at a map point of a Letter page (upright, in its printable area's corner)

@@ -284,7 +284,7 @@ TEST(ReadLevel, ReportsLevelsItCannotLoad) {
         const std::int32_t directory = read_i32(bytes.data() + 8);
         const std::int32_t count = read_i32(bytes.data() + 4);
         for (std::int32_t i = 0; i < count; ++i) {
-            std::uint8_t* entry = bytes.data() + directory + i * 16;
+            std::uint8_t* entry = bytes.data() + directory + std::ptrdiff_t{i} * 16;
             if (DirEntry(entry).name() == lump) {
                 Bytes fields;
                 build::put_i32(fields, start);
@@ -377,7 +377,7 @@ namespace {
 
 TEST(Stream, FalseCountsAndLengthsAreCaughtWhileReading) {
     // The bytes as a stream read forward, as from a pipe.
-    const auto opener = [](Bytes bytes) -> SourceOpener {
+    const auto opener = [](const Bytes& bytes) -> SourceOpener {
         return [bytes](const std::string&) -> Result<std::unique_ptr<WadSource>> {
             std::FILE* file = std::tmpfile();
             if (file == nullptr ||
@@ -435,7 +435,8 @@ namespace {
 /// The WAD with the eight name bytes of the entry at index replaced.
 Bytes with_name_bytes(Bytes bytes, std::int32_t index, std::string_view name) {
     const std::int32_t directory = read_i32(bytes.data() + 8);
-    std::copy(name.begin(), name.begin() + 8, bytes.begin() + directory + 16 * index + 8);
+    std::copy(name.begin(), name.begin() + 8,
+              bytes.begin() + directory + std::ptrdiff_t{16} * index + 8);
     return bytes;
 }
 
@@ -539,7 +540,8 @@ TEST(ReadLevel, LumpNamesWithBytesAfterTheirNulAreTheLevelsLumps) {
     Bytes dirty = clean;
     const std::int32_t count = read_i32(clean.data() + 4);
     for (std::int32_t i = 0; i < count; ++i) {
-        std::string name = DirEntry(clean.data() + read_i32(clean.data() + 8) + 16 * i).name();
+        std::string name =
+            DirEntry(clean.data() + read_i32(clean.data() + 8) + std::ptrdiff_t{16} * i).name();
         if (name.size() < 7) {
             name.resize(8, '\0');
             name[7] = 'Z';
@@ -646,6 +648,7 @@ TEST(ReadLevel, LumpsLargerThanAPieceReadAsFromAStream) {
     std::vector<build::SidedefRec> sides;
     std::vector<build::ThingRec> things;
     std::vector<build::SectorRec> sectors;
+    sectors.reserve(50);
     for (int i = 0; i < 50; ++i) {
         sectors.push_back({i % 7 == 0 ? 9 : 0});
     }
@@ -700,7 +703,7 @@ TEST(ReadLevel, LumpsLargerThanAPieceReadAsFromAStream) {
                                         "but the level has 12000.\n");
     std::int64_t sides_end = -1;
     for (std::int32_t i = 0; i < read_i32(bytes.data() + 4); ++i) {
-        const DirEntry entry(bytes.data() + read_i32(bytes.data() + 8) + 16 * i);
+        const DirEntry entry(bytes.data() + read_i32(bytes.data() + 8) + std::ptrdiff_t{16} * i);
         if (entry.name() == "SIDEDEFS") {
             sides_end = entry.start() + entry.length();
         }
