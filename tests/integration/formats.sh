@@ -42,7 +42,9 @@ fail() {
 # shellcheck source=latin1_wad.sh
 source "$here/latin1_wad.sh"
 make_latin1_wad "$waddir"
-"$quon" /W latin1.wad /L MAP01 /P LETTER | grep -q '(MAP01: Entr\\351e \\340 l?Est  LATIN1.WAD) show$' ||
+# Read whole, so that grep's early exit cannot cut quon's pipe under pipefail.
+"$quon" /W latin1.wad /L MAP01 /P LETTER >latin1.ps &&
+    grep -q '(MAP01: Entr\\351e \\340 l?Est  LATIN1.WAD) show$' latin1.ps ||
     fail "latin1.wad does not title MAP01 in Latin-1"
 
 # Renders a document with Ghostscript at 144 dpi, a page a file: prefix-01.ppm, ...
