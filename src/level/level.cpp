@@ -155,13 +155,13 @@ OwnLumps own_lumps(const WadDirectory& wad, std::int32_t first) {
 }
 
 Failure outside_file(std::string_view lump_name, const std::string& level_name) {
-    return Failure{"Error: The " + std::string(lump_name) + " lump of level " +
-                   printable(level_name) + " lies outside the file.\n"};
+    return Failure{FailureKind::input, "The " + std::string(lump_name) + " lump of level " +
+                                           printable(level_name) + " lies outside the file."};
 }
 
 Failure no_lump(std::string_view lump_name, const std::string& level_name) {
-    return Failure{"Error: Level " + printable(level_name) + " has no " + std::string(lump_name) +
-                   " lump.\n"};
+    return Failure{FailureKind::input, "Level " + printable(level_name) + " has no " +
+                                           std::string(lump_name) + " lump."};
 }
 
 /// A found lump of the level: its directory index and its name for messages.
@@ -196,10 +196,10 @@ std::optional<Failure> check_lump(const WadDirectory& wad, LumpRef lump,
     }
     const std::int64_t limit = wad.handle->forward_limit();
     if (limit >= 0 && start + length > limit) {
-        return Failure{"Error: The " + std::string(lump.name) + " lump of level " +
-                       printable(level_name) + " ends at byte " + std::to_string(start + length) +
-                       ", past the " + std::to_string(limit) +
-                       " bytes (1 GiB) that quon reads from a stream.\n"};
+        return Failure{FailureKind::input,
+                       "The " + std::string(lump.name) + " lump of level " + printable(level_name) +
+                           " ends at byte " + std::to_string(start + length) + ", past the " +
+                           std::to_string(limit) + " bytes (1 GiB) that quon reads from a stream."};
     }
     // Of a source of unknown size, reading up to the lump's end tells: the lumps are then
     // checked in the same order as in a file, and a stream reads no further than it must.
@@ -812,14 +812,15 @@ Result<LevelEntries> level_entries(const WadDirectory& wad, std::int32_t marker,
         return entries;
     }
     if (entries.end == entries.first) {
-        return Failure{"Error: " + printable(level_name) +
-                       " is not a level: no level lumps follow it.\n"};
+        return Failure{FailureKind::input,
+                       printable(level_name) + " is not a level: no level lumps follow it."};
     }
     for (std::int32_t i = entries.first; i < entries.end; ++i) {
         if (lump_role(wad, i) == LumpRole::console) {
-            return Failure{"Error: Level " + printable(level_name) +
-                           " is in the Doom 64 or PlayStation format, which quon does not "
-                           "draw.\n"};
+            return Failure{FailureKind::input,
+                           "Level " + printable(level_name) +
+                               " is in the Doom 64 or PlayStation format, which quon does not "
+                               "draw."};
         }
     }
     entries.format = entries.find(wad, "BEHAVIOR") >= 0 ? LevelFormat::hexen : LevelFormat::doom;
@@ -899,7 +900,7 @@ Result<MapLevel> read_level(WadDirectory& wad, const std::string& level_name,
                             const GameClues& clues) {
     const std::int32_t marker = find_level(wad, level_name);
     if (marker < 0) {
-        return Failure{"Unknown level: " + printable(level_name) + "\n"};
+        return Failure{FailureKind::unknown_level, "Unknown level: " + printable(level_name)};
     }
     std::vector<PlannedRead> also;
     if (const auto gameinfo = gameinfo_read(wad); gameinfo && !clues.container && !clues.chosen) {
@@ -1031,17 +1032,18 @@ bool holds_lines(const MapExtent& extent, std::span<const MapLine> lines) {
 
 Result<MapExtent> vertex_extent(const VertexBounds& bounds, const std::string& level_name) {
     if (!bounds.any()) {
-        return Failure{"Error: Level " + printable(level_name) +
-                       " has no vertexes to fit to the page.\n"};
+        return Failure{FailureKind::input,
+                       "Level " + printable(level_name) + " has no vertexes to fit to the page."};
     }
     return bounds.extent();
 }
 
 Failure missing_vertex(std::int64_t linedef, std::int64_t vertex, std::int64_t vertex_count,
                        const std::string& level_name) {
-    return Failure{"Error: Linedef " + std::to_string(linedef) + " of level " +
-                   printable(level_name) + " names vertex " + std::to_string(vertex) +
-                   ", but the level has " + std::to_string(vertex_count) + ".\n"};
+    return Failure{FailureKind::input, "Linedef " + std::to_string(linedef) + " of level " +
+                                           printable(level_name) + " names vertex " +
+                                           std::to_string(vertex) + ", but the level has " +
+                                           std::to_string(vertex_count) + "."};
 }
 
 } // namespace quon

@@ -571,7 +571,7 @@ class Parser {
         return nullptr;
     }
     bool fail(std::string message) {
-        failure_ = Failure{std::move(message)};
+        failure_ = Failure{FailureKind::input, std::move(message)};
         return false;
     }
     bool no_memory(std::int64_t bytes) {
@@ -687,8 +687,8 @@ class Parser {
 bool Parser::malformed(const unsigned char* at, std::string_view expected) {
     // Lines are counted only here: the scan itself does not track them.
     const auto line = 1 + std::count(begin_, at, '\n');
-    return fail("Error: The TEXTMAP of level " + printable(level_name_) + " is malformed at line " +
-                std::to_string(line) + ": " + std::string(expected) + "\n");
+    return fail("The TEXTMAP of level " + printable(level_name_) + " is malformed at line " +
+                std::to_string(line) + ": " + std::string(expected));
 }
 
 const unsigned char* Parser::skip_comments(const unsigned char* p) {
@@ -1208,16 +1208,16 @@ bool Parser::parse() {
 }
 
 bool Parser::bad_value(BlockKind kind, const Value& value, std::string_view why) {
-    return fail("Error: " + std::string(kind_names[static_cast<std::size_t>(kind)]) + " " +
+    return fail(std::string(kind_names[static_cast<std::size_t>(kind)]) + " " +
                 std::to_string(block_numbers_[static_cast<std::size_t>(kind)]) + " of level " +
                 printable(level_name_) + " has " + printable(key_at(value.key)) + " = " +
-                printable(value.text) + ", which " + std::string(why) + ".\n");
+                printable(value.text) + ", which " + std::string(why) + ".");
 }
 
 bool Parser::missing(BlockKind kind, std::string_view key) {
-    return fail("Error: " + std::string(kind_names[static_cast<std::size_t>(kind)]) + " " +
+    return fail(std::string(kind_names[static_cast<std::size_t>(kind)]) + " " +
                 std::to_string(block_numbers_[static_cast<std::size_t>(kind)]) + " of level " +
-                printable(level_name_) + " has no " + std::string(key) + ".\n");
+                printable(level_name_) + " has no " + std::string(key) + ".");
 }
 
 constexpr std::string_view short_range = "lies outside -32768 to 32767";

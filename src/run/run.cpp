@@ -18,11 +18,42 @@ namespace {
 
 constexpr const char* help_hint = "Type QUON /? for help.\n";
 
-int report(const Failure& failure, OutputSink& out, OutputSink& err) {
-    OutputSink& sink = failure.stream == Stream::standard_output ? out : err;
-    sink.put(failure.message);
+/// Writes the failure's line: "Error: " and its text, but for the texts that say it all
+/// themselves. Asks for no memory of its own.
+void tell(FailureKind kind, std::string_view text, OutputSink& sink) {
+    switch (kind) {
+    case FailureKind::told_before:
+        return;
+    case FailureKind::open:
+    case FailureKind::unknown_level:
+        break;
+    default:
+        sink.put("Error: ");
+        break;
+    }
+    sink.put(text);
+    sink.put_char('\n');
+}
+
+void tell(const Failure& failure, OutputSink& sink) {
+    tell(failure.kind, failure.text, sink);
+}
+
+/// The status a failure ends the run with: 255 for memory that ran out, as the original
+/// tool ended for a lump it could not hold, 1 for any other.
+int status_of(FailureKind kind) {
+    return kind == FailureKind::level_memory || kind == FailureKind::archive_memory ? 255 : 1;
+}
+
+/// Tells the failure that ends the run, with the hint after it where given, and gives the
+/// run's status. A level's bytes without memory are told on standard output, as the
+/// original tool told them; all else on standard error.
+int report(const Failure& failure, OutputSink& out, OutputSink& err, std::string_view hint = {}) {
+    OutputSink& sink = failure.kind == FailureKind::level_memory ? out : err;
+    tell(failure, sink);
+    sink.put(hint);
     sink.flush();
-    return failure.status;
+    return status_of(failure.kind);
 }
 
 /// A document or listing that did not reach standard output in full is no success.
@@ -30,9 +61,9 @@ int finish_output(OutputSink& out, OutputSink& err) {
     if (out.flush()) {
         return 0;
     }
-    err.put("Error: Could not write to standard output: ");
-    err.put(std::strerror(out.error()));
-    err.put("\n");
+    tell(Failure{FailureKind::input,
+                 std::string("Could not write to standard output: ") + std::strerror(out.error())},
+         err);
     err.flush();
     return 1;
 }
@@ -50,10 +81,9 @@ std::unique_ptr<DocumentWriter> make_writer(const MapOptions& options, OutputSin
     return std::make_unique<PostScriptWriter>(options, out);
 }
 
-/// The message of memory that ran out where no size was known (std::bad_alloc): the run
-/// ends as for a level's lump that cannot be given memory. Written as it is, so that
-/// telling it needs no memory.
-constexpr std::string_view memory_message = "Error: Could not allocate memory.\n";
+/// The text of memory that ran out where no size was known (std::bad_alloc): the run
+/// ends as for a level's lump that cannot be given memory.
+constexpr std::string_view memory_text = "Could not allocate memory.";
 
 /// How far an atlas has come: whether its document has begun, and its pages begun.
 struct AtlasProgress {
@@ -64,16 +94,16 @@ struct AtlasProgress {
 /// Ends the run for memory that ran out, with status 255: as a single map's run ends (the
 /// message on standard output) before the document has begun; after, the atlas's writer
 /// ends the document first and the message goes with the others.
-int end_out_of_memory(std::string_view message, const AtlasProgress& progress,
+int end_out_of_memory(FailureKind kind, std::string_view text, const AtlasProgress& progress,
                       DocumentWriter* writer, OutputSink& out, OutputSink& err) {
     if (progress.started && writer != nullptr) {
         writer->end_atlas(progress.pages);
         finish_output(out, err);
     }
     OutputSink& sink = progress.started ? err : out;
-    sink.put(message);
+    tell(kind, text, sink);
     sink.flush();
-    return 255;
+    return status_of(kind);
 }
 
 /// The pages of an atlas, each named and read when its turn comes.
@@ -81,24 +111,24 @@ using PageReader = std::function<Result<MapLevel>(std::size_t page)>;
 
 /// write_atlas, but for memory that runs out where no size is known.
 int write_atlas_pages(const std::vector<std::string>& names, const std::vector<std::string>& titles,
-                      const PageReader& read, const std::vector<std::string>& left_out,
+                      const PageReader& read, const std::vector<Failure>& left_out,
                       DocumentWriter& writer, OutputSink& out, OutputSink& err,
                       AtlasProgress& progress) {
     int& pages = progress.pages;
     bool& started = progress.started;
     bool latin1 = false;
     bool all_drawn = left_out.empty();
-    for (const std::string& message : left_out) {
-        err.put(message);
+    for (const Failure& failure : left_out) {
+        tell(failure, err);
     }
     for (std::size_t i = 0; i < names.size(); ++i) {
         auto level = read(i);
         if (!level.ok()) {
             const Failure& failure = level.failure();
-            if (failure.status == 255) {
-                return end_out_of_memory(failure.message, progress, &writer, out, err);
+            if (failure.ends_run()) {
+                return end_out_of_memory(failure.kind, failure.text, progress, &writer, out, err);
             }
-            err.put(failure.message);
+            tell(failure, err);
             all_drawn = false;
             continue;
         }
@@ -137,14 +167,15 @@ int write_atlas_pages(const std::vector<std::string>& names, const std::vector<s
 /// level can be drawn. left_out are messages of levels already known to be left out.
 /// Memory that runs out, wherever it does, ends the run with a complete document.
 int write_atlas(const std::vector<std::string>& names, const std::vector<std::string>& titles,
-                const PageReader& read, const std::vector<std::string>& left_out,
+                const PageReader& read, const std::vector<Failure>& left_out,
                 const MapOptions& options, OutputSink& out, OutputSink& err) {
     const auto writer = make_writer(options, out);
     AtlasProgress progress;
     try {
         return write_atlas_pages(names, titles, read, left_out, *writer, out, err, progress);
     } catch (const std::bad_alloc&) {
-        return end_out_of_memory(memory_message, progress, writer.get(), out, err);
+        return end_out_of_memory(FailureKind::level_memory, memory_text, progress, writer.get(),
+                                 out, err);
     }
 }
 
@@ -181,9 +212,9 @@ WadReading start_reading(WadDirectory& wad, std::span<const std::int32_t> marker
 int run_atlas(WadDirectory& wad, const MapOptions& options, OutputSink& out, OutputSink& err) {
     const std::vector<std::int32_t> markers = level_markers(wad);
     if (markers.empty()) {
-        err.put("Error: " + printable(to_upper_ascii(options.wad_file)) + " holds no level.\n");
-        err.flush();
-        return 1;
+        return report(Failure{FailureKind::input,
+                              printable(to_upper_ascii(options.wad_file)) + " holds no level."},
+                      out, err);
     }
     const WadReading reading = start_reading(wad, markers, options);
     std::vector<std::string> names;
@@ -232,7 +263,7 @@ struct ArchiveLevel {
 struct ArchiveSurvey {
     std::vector<std::optional<EntryWad>> root_wads;
     std::vector<ArchiveLevel> levels;
-    std::vector<std::string> unread;
+    std::vector<Failure> unread;
     LevelNames names;
     /// What is left for the names of the document, the maps' own included.
     NameTextBudget name_budget;
@@ -273,10 +304,10 @@ Result<ArchiveSurvey> survey_archive(Archive& archive, const std::vector<LevelPl
         }
         auto opened = archive.open_wad(places[p].entry, true);
         if (!opened.ok()) {
-            if (opened.failure().status == 255) {
+            if (opened.failure().ends_run()) {
                 return opened.failure();
             }
-            survey.unread.push_back(opened.failure().message);
+            survey.unread.push_back(opened.failure());
             continue;
         }
         if (!opened.value()) {
@@ -311,7 +342,7 @@ Result<MapLevel> read_map(Archive& archive, const LevelPlace& map, const GameClu
     EntryWad& wad = *opened.value();
     const std::vector<std::int32_t> markers = level_markers(wad.wad);
     if (markers.empty()) {
-        return Failure{"Error: " + archive.shown_entry(map.entry) + " holds no level.\n"};
+        return Failure{FailureKind::input, archive.shown_entry(map.entry) + " holds no level."};
     }
     const std::vector<PlannedRead> names =
         options.paper ? name_source_reads(wad.wad) : std::vector<PlannedRead>();
@@ -346,7 +377,7 @@ Result<MapLevel> read_archive_level(Archive& archive, const std::vector<LevelPla
 /// Every level of the archive, a page each, in the order of its entries' names; a level
 /// two entries give is drawn once, from the later.
 int run_archive_atlas(Archive& archive, const std::vector<LevelPlace>& places,
-                      const GameClues& clues, std::vector<std::string> left_out,
+                      const GameClues& clues, std::vector<Failure> left_out,
                       const MapOptions& options, OutputSink& out, OutputSink& err) {
     auto surveyed = survey_archive(archive, places, options);
     if (!surveyed.ok()) {
@@ -387,9 +418,9 @@ int run_archive_atlas(Archive& archive, const std::vector<LevelPlace>& places,
         }
     }
     if (drawn.empty() && left_out.empty()) {
-        err.put("Error: " + printable(to_upper_ascii(options.wad_file)) + " holds no level.\n");
-        err.flush();
-        return 1;
+        return report(Failure{FailureKind::input,
+                              printable(to_upper_ascii(options.wad_file)) + " holds no level."},
+                      out, err);
     }
     std::vector<std::string> names;
     std::vector<std::string> titles;
@@ -409,7 +440,7 @@ int run_archive_atlas(Archive& archive, const std::vector<LevelPlace>& places,
             const std::optional<EntryWad>& root = survey.root_wads[level.place];
             if (!read.ok() && root && *root->damage) {
                 if (told[level.place]) {
-                    return Failure{""};
+                    return Failure{FailureKind::told_before, {}};
                 }
                 told[level.place] = true;
             }
@@ -435,12 +466,12 @@ Result<MapLevel> read_named_level(Archive& archive, const std::vector<LevelPlace
     // A WAD at the root that cannot be read may or may not give the level: its failure is
     // told only when no other entry gives it.
     if (!survey.unread.empty()) {
-        return Failure{survey.unread.front()};
+        return survey.unread.front();
     }
     if (survey.levels.empty()) {
-        return Failure{"Error: " + shown_name + " holds no level.\n"};
+        return Failure{FailureKind::input, shown_name + " holds no level."};
     }
-    return Failure{"Unknown level: " + printable(options.level_name) + "\n"};
+    return Failure{FailureKind::unknown_level, "Unknown level: " + printable(options.level_name)};
 }
 
 /// A ZIP or 7z archive: its entries listed, one level drawn, or every level an atlas page.
@@ -456,7 +487,7 @@ int run_archive(std::unique_ptr<WadSource> source, const MapOptions& options, Ou
         list_archive(archive, out);
         return finish_output(out, err);
     }
-    std::vector<std::string> left_out;
+    std::vector<Failure> left_out;
     const std::vector<LevelPlace> places = archive.places(left_out);
     GameClues clues{options.game, {}};
     if (!options.game) {
@@ -486,21 +517,23 @@ int run_command(std::span<const std::string> args, OutputSink& out, OutputSink& 
         return 1;
     }
     // The values of /P and /G; where both are bad, the first on the command line is told.
-    std::optional<std::pair<std::size_t, std::string>> bad;
+    std::optional<std::pair<std::size_t, Failure>> bad;
     if (options.paper_text) {
         options.paper = find_paper(*options.paper_text);
         if (!options.paper) {
             bad = {options.paper_at,
-                   "Error: Unknown paper: " + printable(*options.paper_text) +
-                       ". Give LETTER, LEGAL, TABLOID, A5, A4, A3, A2, A1, A0 or a size WxH in "
-                       "points from 144 to 14400, such as 600x800.\n"};
+                   Failure{FailureKind::input,
+                           "Unknown paper: " + printable(*options.paper_text) +
+                               ". Give LETTER, LEGAL, TABLOID, A5, A4, A3, A2, A1, A0 or a size "
+                               "WxH in points from 144 to 14400, such as 600x800."}};
         }
     }
     if (options.game_text) {
         options.game = game_named(*options.game_text);
         if (!options.game && (!bad || options.game_at < bad->first)) {
-            bad = {options.game_at, "Error: Unknown game: " + printable(*options.game_text) +
-                                        ". Give DOOM, HERETIC, HEXEN, STRIFE or CHEX.\n"};
+            bad = {options.game_at,
+                   Failure{FailureKind::input, "Unknown game: " + printable(*options.game_text) +
+                                                   ". Give DOOM, HERETIC, HEXEN, STRIFE or CHEX."}};
         }
     }
     if (options.format_text) {
@@ -508,22 +541,19 @@ int run_command(std::span<const std::string> args, OutputSink& out, OutputSink& 
         if (format) {
             options.format = *format;
         } else if (!bad || options.format_at < bad->first) {
-            bad = {options.format_at, "Error: Unknown format: " + printable(*options.format_text) +
-                                          ". Give PS, PDF or SVG.\n"};
+            bad = {options.format_at, Failure{FailureKind::input,
+                                              "Unknown format: " + printable(*options.format_text) +
+                                                  ". Give PS, PDF or SVG."}};
         }
     }
     if (bad) {
-        err.put(bad->second);
-        err.put(help_hint);
-        err.flush();
-        return 1;
+        return report(bad->second, out, err, help_hint);
     }
     // An SVG document holds one page.
     if (options.format == Format::svg && options.all_levels && !options.directory_listing) {
-        err.put("Error: An atlas is written as PS or PDF; give /L LEVEL to draw one level as "
-                "SVG.\n");
-        err.flush();
-        return 1;
+        return report(Failure{FailureKind::input, "An atlas is written as PS or PDF; give /L "
+                                                  "LEVEL to draw one level as SVG."},
+                      out, err);
     }
     // A DOS-era doom.wad is often copied as it was named.
     std::error_code missing;
@@ -533,9 +563,7 @@ int run_command(std::span<const std::string> args, OutputSink& out, OutputSink& 
     }
     auto source = open(options.wad_file);
     if (!source.ok()) {
-        Failure failure = source.failure();
-        failure.message += help_hint;
-        return report(failure, out, err);
+        return report(source.failure(), out, err, help_hint);
     }
     if (starts_as_archive(*source.value())) {
         return run_archive(std::move(source.value()), options, out, err);
@@ -543,9 +571,7 @@ int run_command(std::span<const std::string> args, OutputSink& out, OutputSink& 
     auto opened = read_wad(std::move(source.value()), options.wad_file,
                            printable(to_upper_ascii(options.wad_file)));
     if (!opened.ok()) {
-        Failure failure = opened.failure();
-        failure.message += help_hint;
-        return report(failure, out, err);
+        return report(opened.failure(), out, err, help_hint);
     }
     WadDirectory& wad = opened.value();
     if (options.directory_listing) {
@@ -557,7 +583,9 @@ int run_command(std::span<const std::string> args, OutputSink& out, OutputSink& 
     }
     const std::int32_t marker = find_level(wad, options.level_name);
     if (marker < 0) {
-        return report(Failure{"Unknown level: " + printable(options.level_name) + "\n"}, out, err);
+        return report(
+            Failure{FailureKind::unknown_level, "Unknown level: " + printable(options.level_name)},
+            out, err);
     }
     const WadReading reading = start_reading(wad, std::span(&marker, 1), options);
     auto level = read_level_at(wad, marker, options.level_name, reading.clues, options.colour,
@@ -577,7 +605,8 @@ int run_quon(std::span<const std::string> args, OutputSink& out, OutputSink& err
     try {
         return run_command(args, out, err, open);
     } catch (const std::bad_alloc&) {
-        return end_out_of_memory(memory_message, AtlasProgress{}, nullptr, out, err);
+        return end_out_of_memory(FailureKind::level_memory, memory_text, AtlasProgress{}, nullptr,
+                                 out, err);
     }
 }
 

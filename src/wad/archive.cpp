@@ -218,10 +218,11 @@ class Archive::EntryInput final : public ForwardInput {
             std::uint8_t past[1];
             const la_ssize_t got = archive_read_data(archive_.reader_->handle, past, 1);
             if (got != 0) {
-                *damage_ = got < 0 ? archive_.data_failure(entry_)
-                                   : Failure{"Error: " + archive_.shown_entry(entry_) +
-                                             " decompresses past the " + std::to_string(pos_) +
-                                             " bytes it claims.\n"};
+                *damage_ = got < 0
+                               ? archive_.data_failure(entry_)
+                               : Failure{FailureKind::input,
+                                         archive_.shown_entry(entry_) + " decompresses past the " +
+                                             std::to_string(pos_) + " bytes it claims."};
                 archive_.reader_.reset();
             }
         }
@@ -262,26 +263,27 @@ Archive::~Archive() = default;
 
 Failure Archive::damaged(const char* reason) const {
     const std::string why = reason_text(reason);
-    return Failure{"Error: " + shown_name_ + " is damaged (" +
-                   (why.empty() ? "the data ends early" : why) + ").\n"};
+    return Failure{FailureKind::input, shown_name_ + " is damaged (" +
+                                           (why.empty() ? "the data ends early" : why) + ")."};
 }
 
 Failure Archive::data_failure(std::size_t entry) const {
     ::archive* handle = reader_->handle;
-    const std::string at = "Error: " + shown_name_ + ": entry " + printable(entries_[entry].path);
+    const std::string at = shown_name_ + ": entry " + printable(entries_[entry].path);
     const std::string why = reason_text(archive_error_string(handle));
     if (archive_errno(handle) == ENOMEM) {
-        return Failure{at + " could not be given memory to decompress.\n", Stream::standard_output,
-                       255};
+        return Failure{FailureKind::level_memory, at + " could not be given memory to decompress."};
     }
     // libarchive gives an unknown method the error number of damage; its text tells.
     if (why.starts_with("Unsupported")) {
-        return Failure{at + " is compressed with a method quon cannot read (" + why + ").\n"};
+        return Failure{FailureKind::input,
+                       at + " is compressed with a method quon cannot read (" + why + ")."};
     }
     if (entries_[entry].encrypted) {
-        return Failure{at + " is encrypted, which quon does not read.\n"};
+        return Failure{FailureKind::input, at + " is encrypted, which quon does not read."};
     }
-    return Failure{at + " is damaged (" + (why.empty() ? "the data ends early" : why) + ").\n"};
+    return Failure{FailureKind::input,
+                   at + " is damaged (" + (why.empty() ? "the data ends early" : why) + ")."};
 }
 
 std::optional<Failure> Archive::start_reading() {
@@ -292,8 +294,8 @@ std::optional<Failure> Archive::start_reading() {
     reader_->handle = archive_read_new();
     if (reader_->handle == nullptr) {
         reader_.reset();
-        return Failure{"Error: Could not allocate memory to read " + shown_name_ + ".\n",
-                       Stream::standard_error, 255};
+        return Failure{FailureKind::archive_memory,
+                       "Could not allocate memory to read " + shown_name_ + "."};
     }
     archive_read_support_format_zip(reader_->handle);
     archive_read_support_format_7zip(reader_->handle);
@@ -375,9 +377,9 @@ Result<std::unique_ptr<Archive>> Archive::open(std::unique_ptr<WadSource> source
         // A stream: read whole, so that the archive can be read out of order.
         switch (source->reach(stream_limit)) {
         case ReadStatus::ok:
-            return Failure{"Error: " + shown_name + " is an archive larger than the " +
-                           std::to_string(stream_limit) +
-                           " bytes (1 GiB) that quon reads from a stream.\n"};
+            return Failure{FailureKind::input, shown_name + " is an archive larger than the " +
+                                                   std::to_string(stream_limit) +
+                                                   " bytes (1 GiB) that quon reads from a stream."};
         case ReadStatus::no_memory:
             return lump_allocation_failure(source->arrived());
         case ReadStatus::ended:
@@ -406,8 +408,8 @@ Result<std::unique_ptr<Archive>> Archive::open(std::unique_ptr<WadSource> source
         if (got == Header::damage) {
             if (archive_read_has_encrypted_entries(handle) == 1 && archive->entries_.empty()) {
                 // 7z with encrypted headers: not even the names can be read.
-                return Failure{"Error: " + shown_name +
-                               " is encrypted, which quon does not read.\n"};
+                return Failure{FailureKind::input,
+                               shown_name + " is encrypted, which quon does not read."};
             }
             return archive->damaged(archive_error_string(handle));
         }
@@ -458,7 +460,7 @@ Result<std::unique_ptr<Archive>> Archive::open(std::unique_ptr<WadSource> source
     return archive;
 }
 
-std::vector<LevelPlace> Archive::places(std::vector<std::string>& left_out) const {
+std::vector<LevelPlace> Archive::places(std::vector<Failure>& left_out) const {
     std::vector<std::size_t> order;
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         if (!entries_[i].name.empty() && (entries_[i].regular || entries_[i].link)) {
@@ -487,8 +489,8 @@ std::vector<LevelPlace> Archive::places(std::vector<std::string>& left_out) cons
             continue; // not directly in maps/
         }
         if (map.size() > 8) {
-            left_out.push_back("Error: " + shown_entry(i) +
-                               " names a map of more than 8 characters.\n");
+            left_out.push_back(Failure{FailureKind::input,
+                                       shown_entry(i) + " names a map of more than 8 characters."});
             continue;
         }
         found.push_back({i, false, to_upper_ascii(map)});
@@ -525,27 +527,29 @@ std::optional<Failure> Archive::explain(const EntryWad& wad, const Failure* fail
         return std::nullopt;
     }
     Failure told = *failure;
-    if (told.allocation >= 0) {
-        told.message = "Error: Could not allocate " + std::to_string(told.allocation) +
-                       " bytes for entry " + printable(entries_[wad.entry].path) + " of " +
-                       shown_name_ + ".\n";
-        told.status = 255;
+    if (told.bytes >= 0) {
+        told.text = "Could not allocate " + std::to_string(told.bytes) + " bytes for entry " +
+                    printable(entries_[wad.entry].path) + " of " + shown_name_ + ".";
+        if (told.kind == FailureKind::directory_memory) {
+            told.kind = FailureKind::archive_memory;
+        }
     }
     return told;
 }
 
 Result<std::optional<EntryWad>> Archive::open_wad(std::size_t index, bool root_wad) {
     const ArchiveEntry& entry = entries_[index];
-    const std::string at = "Error: " + shown_name_ + ": entry " + printable(entry.path);
+    const std::string at = shown_name_ + ": entry " + printable(entry.path);
     if (entry.link) {
-        return Failure{at + " is a symbolic link, which quon does not follow.\n"};
+        return Failure{FailureKind::input, at + " is a symbolic link, which quon does not follow."};
     }
     if (entry.encrypted) {
-        return Failure{at + " is encrypted, which quon does not read.\n"};
+        return Failure{FailureKind::input, at + " is encrypted, which quon does not read."};
     }
     if (entry.size > entry_limit) {
-        return Failure{"Error: " + shown_entry(index) + " claims " + std::to_string(entry.size) +
-                       " bytes, past the 1 GiB that quon reads.\n"};
+        return Failure{FailureKind::input, shown_entry(index) + " claims " +
+                                               std::to_string(entry.size) +
+                                               " bytes, past the 1 GiB that quon reads."};
     }
     EntryWad opened;
     opened.entry = index;

@@ -68,8 +68,8 @@ class Archive {
     const std::vector<ArchiveEntry>& entries() const { return entries_; }
 
     /// The entries that give levels, in the order of their names without regard to case,
-    /// and the messages for maps whose name is too long to be a level's.
-    std::vector<LevelPlace> places(std::vector<std::string>& left_out) const;
+    /// and the failures of maps whose name is too long to be a level's.
+    std::vector<LevelPlace> places(std::vector<Failure>& left_out) const;
 
     /// Opens the entry as a WAD and reads its directory. A WAD at the root that is none
     /// (no signature) gives nothing, in silence.

@@ -447,14 +447,14 @@ class StreamSource final : public WadSource {
     bool out_of_memory_ = false;
 };
 
-std::string open_failure_text(const std::string& file_name, int error) {
-    return "Could not open " + printable(to_upper_ascii(file_name)) + ": " + std::strerror(error) +
-           "\n";
+Failure open_failure(const std::string& file_name, int error) {
+    return Failure{FailureKind::open, "Could not open " + printable(to_upper_ascii(file_name)) +
+                                          ": " + std::strerror(error)};
 }
 
 Failure directory_allocation_failure(std::int64_t bytes) {
-    return Failure{"Error: Could not allocate " + std::to_string(bytes) + " bytes.\n",
-                   Stream::standard_error, 1, bytes};
+    return Failure{FailureKind::directory_memory,
+                   "Could not allocate " + std::to_string(bytes) + " bytes.", bytes};
 }
 
 } // namespace
@@ -470,8 +470,8 @@ std::string to_upper_ascii(std::string_view text) {
 }
 
 Failure lump_allocation_failure(std::int64_t bytes) {
-    return Failure{"Error: Could not allocate " + std::to_string(bytes) + " bytes\n",
-                   Stream::standard_output, 255, bytes};
+    return Failure{FailureKind::level_memory,
+                   "Could not allocate " + std::to_string(bytes) + " bytes", bytes};
 }
 
 bool try_allocate(LumpBytes& bytes, std::size_t size) {
@@ -509,7 +509,7 @@ Result<std::unique_ptr<WadSource>> open_file_source(const std::string& name) {
     errno = 0;
     std::FILE* file = std::fopen(name.c_str(), "rb");
     if (file == nullptr) {
-        return Failure{open_failure_text(name, errno != 0 ? errno : ENOENT)};
+        return open_failure(name, errno != 0 ? errno : ENOENT);
     }
     // Unbuffered: each read takes just the bytes asked for, so nothing of the file but
     // its header, directory and the level's lumps is read.
@@ -589,20 +589,21 @@ Result<WadDirectory> read_wad(std::unique_ptr<WadSource> opened, const std::stri
     std::uint8_t header_bytes[WadHeader::size];
     if (source.read_at(0, header_bytes, sizeof header_bytes) < sizeof header_bytes) {
         if (source.error() != 0) {
-            return Failure{open_failure_text(file_name, source.error())};
+            return open_failure(file_name, source.error());
         }
-        return Failure{"Error: " + upper_name + " is too short to be a WAD file.\n"};
+        return Failure{FailureKind::input, upper_name + " is too short to be a WAD file."};
     }
     if (std::memcmp(header_bytes, "IWAD", 4) != 0 && std::memcmp(header_bytes, "PWAD", 4) != 0) {
-        return Failure{"Error: " + upper_name + " is not a WAD file: it starts with " +
-                       shown_bytes(header_bytes, 4) + ", not IWAD or PWAD.\n"};
+        return Failure{FailureKind::input, upper_name + " is not a WAD file: it starts with " +
+                                               shown_bytes(header_bytes, 4) +
+                                               ", not IWAD or PWAD."};
     }
     wad.iwad = header_bytes[0] == 'I';
     WadHeader header;
     header.lump_count = read_i32(header_bytes + 4);
     header.directory_offset = read_i32(header_bytes + 8);
     if (header.lump_count < 0 || header.directory_offset < 0) {
-        return Failure{"Error: " + upper_name + " has a damaged header.\n"};
+        return Failure{FailureKind::input, upper_name + " has a damaged header."};
     }
     const std::int64_t directory_bytes =
         static_cast<std::int64_t>(header.lump_count) * static_cast<std::int64_t>(DirEntry::size);
@@ -611,15 +612,16 @@ Result<WadDirectory> read_wad(std::unique_ptr<WadSource> opened, const std::stri
     }
     const std::int64_t directory_end = header.directory_offset + directory_bytes;
     if (source.forward_limit() >= 0 && directory_end > source.forward_limit()) {
-        return Failure{"Error: " + upper_name + " claims a directory that ends at byte " +
-                       std::to_string(directory_end) + ", past the " +
-                       std::to_string(source.forward_limit()) +
-                       " bytes (1 GiB) that quon reads from a stream.\n"};
+        return Failure{FailureKind::input, upper_name + " claims a directory that ends at byte " +
+                                               std::to_string(directory_end) + ", past the " +
+                                               std::to_string(source.forward_limit()) +
+                                               " bytes (1 GiB) that quon reads from a stream."};
     }
     const auto outside = [&](std::int64_t file_bytes) {
-        return Failure{"Error: The directory of " + upper_name + " ends at byte " +
-                       std::to_string(directory_end) + ", past the end of the file (" +
-                       std::to_string(file_bytes) + " bytes).\n"};
+        return Failure{FailureKind::input, "The directory of " + upper_name + " ends at byte " +
+                                               std::to_string(directory_end) +
+                                               ", past the end of the file (" +
+                                               std::to_string(file_bytes) + " bytes)."};
     };
     if (source.size() >= 0 && directory_end > source.size()) {
         return outside(source.size());
@@ -633,7 +635,7 @@ Result<WadDirectory> read_wad(std::unique_ptr<WadSource> opened, const std::stri
             source.arrived() < header.directory_offset ? directory_end : directory_bytes);
     case ReadStatus::ended:
         if (source.error() != 0) {
-            return Failure{open_failure_text(file_name, source.error())};
+            return open_failure(file_name, source.error());
         }
         return outside(source.arrived());
     }

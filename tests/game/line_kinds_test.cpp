@@ -196,12 +196,12 @@ TEST(LineKinds, LockNumbers) {
 std::pair<LineKind, bool> read_line(const build::Bytes& wad) {
     auto opened = open_wad("k.wad", test::memory_opener(wad));
     if (!opened.ok()) {
-        ADD_FAILURE() << opened.failure().message;
+        ADD_FAILURE() << opened.failure().text;
         return {K::plain, false};
     }
     const auto read = read_level(opened.value(), "MAP01");
     if (!read.ok() || read.value().lines.size() != 1) {
-        ADD_FAILURE() << (read.ok() ? "not one line" : read.failure().message);
+        ADD_FAILURE() << (read.ok() ? "not one line" : read.failure().text);
         return {K::plain, false};
     }
     return {read.value().lines[0].kind, read.value().lines[0].blocking};

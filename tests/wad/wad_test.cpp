@@ -44,36 +44,35 @@ TEST(OpenWad, RefusesHeadersItCannotUse) {
         std::string message;
     };
     const Case cases[] = {
-        {"empty file", {}, "Error: MAPS.WAD is too short to be a WAD file.\n"},
-        {"11 bytes", Bytes(11, 0), "Error: MAPS.WAD is too short to be a WAD file.\n"},
+        {"empty file", {}, "MAPS.WAD is too short to be a WAD file."},
+        {"11 bytes", Bytes(11, 0), "MAPS.WAD is too short to be a WAD file."},
         {"a ZIP archive", starting_with({'P', 'K', 3, 4}),
-         "Error: MAPS.WAD is not a WAD file: it starts with PK??, not IWAD or PWAD.\n"},
+         "MAPS.WAD is not a WAD file: it starts with PK??, not IWAD or PWAD."},
         {"another four letters", header(1, 12, "ABCD"),
-         "Error: MAPS.WAD is not a WAD file: it starts with ABCD, not IWAD or PWAD.\n"},
+         "MAPS.WAD is not a WAD file: it starts with ABCD, not IWAD or PWAD."},
         {"lower case", header(0, 12, "pwad"),
-         "Error: MAPS.WAD is not a WAD file: it starts with pwad, not IWAD or PWAD.\n"},
-        {"negative count", header(-1, 12), "Error: MAPS.WAD has a damaged header.\n"},
-        {"negative offset", header(1, -12), "Error: MAPS.WAD has a damaged header.\n"},
+         "MAPS.WAD is not a WAD file: it starts with pwad, not IWAD or PWAD."},
+        {"negative count", header(-1, 12), "MAPS.WAD has a damaged header."},
+        {"negative offset", header(1, -12), "MAPS.WAD has a damaged header."},
         {"directory larger than the file", huge_claim,
-         "Error: The directory of MAPS.WAD ends at byte 80012, past the end of the file (1000 "
-         "bytes).\n"},
+         "The directory of MAPS.WAD ends at byte 80012, past the end of the file (1000 "
+         "bytes)."},
         {"part of the directory in the file", part_of_a_directory,
-         "Error: The directory of MAPS.WAD ends at byte 65532, past the end of the file (34 "
-         "bytes).\n"},
+         "The directory of MAPS.WAD ends at byte 65532, past the end of the file (34 "
+         "bytes)."},
         {"directory after the end", header(1, 5000),
-         "Error: The directory of MAPS.WAD ends at byte 5016, past the end of the file (12 "
-         "bytes).\n"},
+         "The directory of MAPS.WAD ends at byte 5016, past the end of the file (12 "
+         "bytes)."},
         {"largest count", header(0x7FFFFFFF, 12),
-         "Error: The directory of MAPS.WAD ends at byte 34359738364, past the end of the file "
-         "(12 bytes).\n"},
+         "The directory of MAPS.WAD ends at byte 34359738364, past the end of the file "
+         "(12 bytes)."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const auto wad = open_bytes(c.bytes);
         ASSERT_FALSE(wad.ok());
-        EXPECT_EQ(wad.failure().message, c.message);
-        EXPECT_EQ(wad.failure().stream, Stream::standard_error);
-        EXPECT_EQ(wad.failure().status, 1);
+        EXPECT_EQ(wad.failure().text, c.message);
+        EXPECT_EQ(wad.failure().kind, FailureKind::input);
     }
 }
 
@@ -160,7 +159,7 @@ TEST(ReadLevel, FindsEachLumpAfterTheMarker) {
     auto wad = open_bytes(bytes);
     ASSERT_TRUE(wad.ok());
     auto read = read_level(wad.value(), "E1M2");
-    ASSERT_TRUE(read.ok()) << read.failure().message;
+    ASSERT_TRUE(read.ok()) << read.failure().text;
     const MapLevel& data = read.value();
     EXPECT_EQ(data.format, LevelFormat::doom);
     EXPECT_EQ(data.things.size(), 2u);
@@ -383,7 +382,7 @@ TEST(Stream, FalseCountsAndLengthsAreCaughtWhileReading) {
             if (file == nullptr ||
                 std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
                 ADD_FAILURE() << "no temporary file";
-                return Failure{"no temporary file"};
+                return Failure{FailureKind::open, "no temporary file"};
             }
             std::rewind(file);
             return make_stream_source(file, true);
@@ -678,9 +677,9 @@ TEST(ReadLevel, LumpsLargerThanAPieceReadAsFromAStream) {
     ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
     std::rewind(file);
     const auto streamed = read_from(make_stream_source(file, true));
-    ASSERT_TRUE(streamed.ok()) << streamed.failure().message;
+    ASSERT_TRUE(streamed.ok()) << streamed.failure().text;
     const auto held = read_from(std::make_unique<MemorySource>(bytes));
-    ASSERT_TRUE(held.ok()) << held.failure().message;
+    ASSERT_TRUE(held.ok()) << held.failure().text;
     EXPECT_EQ(held.value().lines.size(), std::size_t{count});
     EXPECT_EQ(held.value().things.size(), std::size_t{count});
     EXPECT_EQ(level_text(held.value()), level_text(streamed.value()));
@@ -696,8 +695,8 @@ TEST(ReadLevel, LumpsLargerThanAPieceReadAsFromAStream) {
     missing.linedefs[9000 * 14 + 3] = count >> 8;
     const auto unread = read_from(std::make_unique<MemorySource>(wad_with_level(missing)));
     ASSERT_FALSE(unread.ok());
-    EXPECT_EQ(unread.failure().message, "Error: Linedef 9000 of level E1M1 names vertex 12000, "
-                                        "but the level has 12000.\n");
+    EXPECT_EQ(unread.failure().text, "Linedef 9000 of level E1M1 names vertex 12000, "
+                                     "but the level has 12000.");
     std::int64_t sides_end = -1;
     for (std::int32_t i = 0; i < read_i32(bytes.data() + 4); ++i) {
         const DirEntry entry(bytes.data() + read_i32(bytes.data() + 8) + 16 * i);
@@ -708,8 +707,7 @@ TEST(ReadLevel, LumpsLargerThanAPieceReadAsFromAStream) {
     const auto cut =
         read_from(std::make_unique<DamagedSource>(bytes, sides_end - 100000, sides_end));
     ASSERT_FALSE(cut.ok());
-    EXPECT_EQ(cut.failure().message,
-              "Error: The SIDEDEFS lump of level E1M1 lies outside the file.\n");
+    EXPECT_EQ(cut.failure().text, "The SIDEDEFS lump of level E1M1 lies outside the file.");
 }
 
 } // namespace
