@@ -554,10 +554,13 @@ Result<std::optional<EntryWad>> Archive::open_wad(std::size_t index, bool root_w
     EntryWad opened;
     opened.entry = index;
     opened.damage = std::make_shared<std::optional<Failure>>();
-    // A zip entry decompresses on its own, so its bytes can be had again from its start;
-    // a 7z entry only by decompressing all before it in its block, so what arrives is kept.
+    // What arrives is kept until the reads are planned, so that the entry decompresses
+    // once: a 7z entry can be reached again only by decompressing all before it in its
+    // block. A zip entry past held_entry_limit, which decompresses on its own, is instead
+    // decompressed again from its start for bytes needed again.
+    const bool again = !seven_zip_ && (entry.size < 0 || entry.size > held_entry_limit);
     auto source = make_stream_source(std::make_unique<EntryInput>(*this, index, opened.damage),
-                                     entry_limit, !seven_zip_);
+                                     entry_limit, again);
     if (root_wad) {
         std::uint8_t signature[4] = {};
         if (source->read_at(0, signature, sizeof signature) < sizeof signature) {

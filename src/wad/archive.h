@@ -46,6 +46,9 @@ struct EntryWad {
 
 /// The most quon takes of one entry.
 inline constexpr std::int64_t entry_limit = std::int64_t{1} << 30;
+/// The largest zip entry opened as a WAD whose bytes are held as they arrive, so that it
+/// is decompressed once.
+inline constexpr std::int64_t held_entry_limit = std::int64_t{64} << 20;
 
 /// Whether the source starts as a ZIP archive (.pk3, .pke, .zip) or a 7z archive (.pk7)
 /// does.
