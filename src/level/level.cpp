@@ -827,14 +827,13 @@ Result<LevelEntries> level_entries(const WadDirectory& wad, std::int32_t marker,
     return entries;
 }
 
-std::optional<PlannedRead> gameinfo_read(const WadDirectory& wad) {
+std::vector<ByteRange> gameinfo_read(const WadDirectory& wad) {
     const std::int32_t gameinfo = find_lump(wad, "GAMEINFO", 0);
     if (gameinfo < 0) {
-        return std::nullopt;
+        return {};
     }
     const DirEntry entry = wad.entry(gameinfo);
-    return PlannedRead{entry.start(), std::min<std::int64_t>(entry.length(), gameinfo_limit),
-                       no_level_owner};
+    return {ByteRange{entry.start(), std::min<std::int64_t>(entry.length(), gameinfo_limit)}};
 }
 
 std::int32_t find_level(const WadDirectory& wad, const std::string& level_name) {
@@ -842,10 +841,11 @@ std::int32_t find_level(const WadDirectory& wad, const std::string& level_name) 
     return marker < 0 || is_lump_of_a_level(lump_role(wad, marker)) ? -1 : marker;
 }
 
-void plan_level_reads(WadDirectory& wad, std::span<const std::int32_t> markers,
-                      std::span<const PlannedRead> also) {
-    std::vector<PlannedRead> reads(also.begin(), also.end());
+std::vector<PlannedPart> plan_level_reads(WadDirectory& wad, std::span<const std::int32_t> markers,
+                                          std::vector<std::vector<ByteRange>> also) {
+    std::vector<std::vector<ByteRange>> parts = std::move(also);
     for (const std::int32_t marker : markers) {
+        std::vector<ByteRange>& reads = parts.emplace_back();
         auto entries = level_entries(wad, marker, "");
         if (!entries.ok()) {
             continue;
@@ -855,14 +855,14 @@ void plan_level_reads(WadDirectory& wad, std::span<const std::int32_t> markers,
                 continue;
             }
             const DirEntry entry = wad.entry(lump.ref.index);
-            reads.push_back(PlannedRead{
-                entry.start(), std::min<std::int64_t>(entry.length(), lump.max_bytes), marker});
+            reads.push_back(
+                ByteRange{entry.start(), std::min<std::int64_t>(entry.length(), lump.max_bytes)});
         }
     }
-    wad.handle->plan(std::move(reads));
+    return wad.handle->plan(parts);
 }
 
-Result<MapLevel> read_level_at(WadDirectory& wad, std::int32_t marker,
+Result<MapLevel> read_level_at(WadDirectory& wad, std::int32_t marker, PlannedPart reads,
                                const std::string& level_name, const GameClues& clues, bool areas,
                                bool hidden_out, bool links) {
     // The links' targets are drawn by the loops of their sectors' areas; a sector without
@@ -887,7 +887,7 @@ Result<MapLevel> read_level_at(WadDirectory& wad, std::int32_t marker,
         return read_binary_level<DoomFormat>(wad, entries.value(), level_name, game, areas, roles,
                                              links);
     }();
-    wad.handle->release(marker);
+    reads.release();
     if (hidden_out && level.ok()) {
         if (auto failure = leave_out_hidden_sectors(level.value())) {
             return *failure;
@@ -896,27 +896,9 @@ Result<MapLevel> read_level_at(WadDirectory& wad, std::int32_t marker,
     return level;
 }
 
-Result<MapLevel> read_level(WadDirectory& wad, const std::string& level_name,
-                            const GameClues& clues) {
-    const std::int32_t marker = find_level(wad, level_name);
-    if (marker < 0) {
-        return Failure{FailureKind::unknown_level, "Unknown level: " + printable(level_name)};
-    }
-    std::vector<PlannedRead> also;
-    if (const auto gameinfo = gameinfo_read(wad); gameinfo && !clues.container && !clues.chosen) {
-        also.push_back(*gameinfo);
-    }
-    plan_level_reads(wad, std::span(&marker, 1), also);
-    GameClues told = clues;
-    if (!told.chosen && !told.container) {
-        told.container = wad_game(wad);
-    }
-    return read_level_at(wad, marker, level_name, told);
-}
-
 std::optional<Game> wad_game(WadDirectory& wad) {
     const std::optional<Game> own = iwad_game(wad);
-    const std::optional<Game> named = gameinfo_game(wad); // releases its planned read
+    const std::optional<Game> named = gameinfo_game(wad);
     return own ? own : named;
 }
 
@@ -948,10 +930,8 @@ std::optional<Game> gameinfo_game(WadDirectory& wad) {
     const std::int64_t size = wad.handle->size();
     if (entry.start() < 0 || length <= 0 || (size >= 0 && entry.start() + length > size) ||
         wad.handle->read_block(entry.start(), length, 0, text) != ReadStatus::ok) {
-        wad.handle->release(no_level_owner);
         return std::nullopt; // a GAMEINFO that cannot be read tells nothing
     }
-    wad.handle->release(no_level_owner);
     return game_of_gameinfo(
         std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
 }

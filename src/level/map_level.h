@@ -172,28 +172,24 @@ std::vector<std::int32_t> level_markers(const WadDirectory& wad);
 Result<LevelEntries> level_entries(const WadDirectory& wad, std::int32_t marker,
                                    const std::string& level_name);
 
-/// Tells the WAD's source which bytes the levels at these markers will be read from, and
+/// Tells the WAD's source which bytes the levels at these markers will be read from, after
 /// the other reads of the run (its GAMEINFO, its level names), so that a stream keeps no
-/// others.
-void plan_level_reads(WadDirectory& wad, std::span<const std::int32_t> markers,
-                      std::span<const PlannedRead> also = {});
+/// others. Gives the planned parts: also's, then each level's.
+std::vector<PlannedPart> plan_level_reads(WadDirectory& wad, std::span<const std::int32_t> markers,
+                                          std::vector<std::vector<ByteRange>> also = {});
 
 /// The marker of the level of that name, or -1: a level lump's name never names a level.
 std::int32_t find_level(const WadDirectory& wad, const std::string& level_name);
 
-/// The planned read of the WAD's first GAMEINFO lump, if it has one.
-std::optional<PlannedRead> gameinfo_read(const WadDirectory& wad);
+/// The read of the WAD's first GAMEINFO lump, if it has one.
+std::vector<ByteRange> gameinfo_read(const WadDirectory& wad);
 
-/// Finds the level by its marker's name and reads it in its own format, its things and
-/// specials by its game.
-Result<MapLevel> read_level(WadDirectory& wad, const std::string& level_name,
-                            const GameClues& clues = {});
-
-/// Reads the level whose marker is at index; level_name names it in messages. With areas,
+/// Reads the level whose marker is at index, its things and specials by its game, and then
+/// releases its planned reads; level_name names it in messages. With areas,
 /// also its sectors' marks and the loops of their areas. With hidden_out, as for a page on a
 /// named paper, without the sectors leave_out_hidden_sectors leaves out.
 /// With links, also what the links of /T are made of (and the areas' loops).
-Result<MapLevel> read_level_at(WadDirectory& wad, std::int32_t marker,
+Result<MapLevel> read_level_at(WadDirectory& wad, std::int32_t marker, PlannedPart reads,
                                const std::string& level_name, const GameClues& clues = {},
                                bool areas = false, bool hidden_out = false, bool links = false);
 
@@ -214,12 +210,9 @@ inline constexpr std::int64_t gameinfo_limit = 64 * 1024;
 /// The game the WAD's first GAMEINFO lump names, read as planned by plan_level_reads.
 std::optional<Game> gameinfo_game(WadDirectory& wad);
 
-/// What a WAD file tells of its levels' game: a game's own IWAD, else its GAMEINFO (read,
-/// and its planned read released, either way).
+/// What a WAD file tells of its levels' game: a game's own IWAD, else its GAMEINFO (read
+/// either way).
 std::optional<Game> wad_game(WadDirectory& wad);
-
-/// The owner of a planned read that no level owns.
-inline constexpr std::int32_t no_level_owner = -1;
 
 /// Smallest and largest vertex coordinates, for a page fit without a BLOCKMAP.
 class VertexBounds {

@@ -386,10 +386,13 @@ Result<std::unique_ptr<Archive>> Archive::open(std::unique_ptr<WadSource> source
             break;
         }
         const std::int64_t length = source->arrived();
-        source->plan({PlannedRead{0, length, 0}});
         LumpBytes bytes;
-        if (source->read_block(0, length, 0, bytes) != ReadStatus::ok) {
-            return lump_allocation_failure(length);
+        {
+            const std::vector<ByteRange> whole{{0, length}};
+            const std::vector<PlannedPart> planned = source->plan(std::span(&whole, 1));
+            if (source->read_block(0, length, 0, bytes) != ReadStatus::ok) {
+                return lump_allocation_failure(length);
+            }
         }
         source = std::make_unique<MemorySource>(std::move(bytes));
     }

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "../io/failure.h"
@@ -104,11 +105,41 @@ enum class ReadStatus {
     no_memory,
 };
 
-/// A byte range the run will read whole, named by the level it is read for.
-struct PlannedRead {
+/// Bytes a later read takes whole.
+struct ByteRange {
     std::int64_t offset = 0;
     std::int64_t length = 0;
-    std::int32_t owner = 0;
+};
+
+class WadSource;
+
+/// A part of the reads planned on a source (a level's lumps, the texts that name levels):
+/// while it lasts, a stream keeps the bytes its reads still need; once released or ended,
+/// they are given up.
+class PlannedPart {
+  public:
+    PlannedPart() = default;
+    PlannedPart(WadSource& source, std::size_t part) : source_(&source), part_(part) {}
+    PlannedPart(PlannedPart&& other) noexcept
+        : source_(std::exchange(other.source_, nullptr)), part_(other.part_) {}
+    PlannedPart& operator=(PlannedPart&& other) noexcept {
+        if (this != &other) {
+            release();
+            source_ = std::exchange(other.source_, nullptr);
+            part_ = other.part_;
+        }
+        return *this;
+    }
+    PlannedPart(const PlannedPart&) = delete;
+    PlannedPart& operator=(const PlannedPart&) = delete;
+    ~PlannedPart() { release(); }
+
+    /// The part's reads are done, or will not be made.
+    void release();
+
+  private:
+    WadSource* source_ = nullptr;
+    std::size_t part_ = 0;
 };
 
 /// The bytes of a WAD file: a file on disk, a stream read forward, or memory in tests and
@@ -133,16 +164,34 @@ class WadSource {
     /// Reads length bytes at offset into a new block, followed by padding NUL bytes.
     virtual ReadStatus read_block(std::int64_t offset, std::int64_t length, std::size_t padding,
                                   LumpBytes& bytes);
-    /// The reads still to come. A stream then keeps only the bytes they need.
-    virtual void plan(std::vector<PlannedRead> reads) { static_cast<void>(reads); }
-    /// The owner's planned reads are done, or will not be made.
-    virtual void release(std::int32_t owner) { static_cast<void>(owner); }
+    /// Plans the reads still to come, in parts, once for the source: a stream then keeps
+    /// only the bytes they need, each part's until it is released. Gives the parts, in
+    /// order.
+    std::vector<PlannedPart> plan(std::span<const std::vector<ByteRange>> parts);
     /// The errno value of the last failed read, 0 if none failed.
     int error() const { return error_; }
 
+    /// A planned read and the part it belongs to.
+    struct PartRead {
+        ByteRange bytes;
+        std::size_t part = 0;
+    };
+
   protected:
+    virtual void keep_for(std::vector<PartRead> reads) { static_cast<void>(reads); }
+    virtual void release_part(std::size_t part) { static_cast<void>(part); }
+
     int error_ = 0;
+
+  private:
+    friend class PlannedPart;
 };
+
+inline void PlannedPart::release() {
+    if (source_ != nullptr) {
+        std::exchange(source_, nullptr)->release_part(part_);
+    }
+}
 
 /// A WAD file held in memory.
 class MemorySource final : public WadSource {

@@ -83,14 +83,14 @@ class FileInput final : public ForwardInput {
 
 /// The planned reads of a stream, in the order of their bytes, each to come or done: which
 /// read of given bytes comes first, whether any read to come needs a range of bytes, and the
-/// reads of an owner, each told in log n, however many reads there are.
+/// reads of a part, each told in log n, however many reads there are.
 class PlannedReads {
   public:
-    void assign(const std::vector<PlannedRead>& reads) {
+    void assign(const std::vector<WadSource::PartRead>& reads) {
         reads_.clear();
-        for (const PlannedRead& read : reads) {
-            if (read.offset >= 0 && read.length > 0) {
-                reads_.push_back({read.offset, read.offset + read.length, read.owner});
+        for (const auto& [bytes, part] : reads) {
+            if (bytes.offset >= 0 && bytes.length > 0) {
+                reads_.push_back({bytes.offset, bytes.offset + bytes.length, part});
             }
         }
         // Stable, so that of reads of the same bytes the one planned first comes first.
@@ -113,13 +113,13 @@ class PlannedReads {
         for (std::size_t i = 0; i <= count; ++i) {
             open_from_[i] = static_cast<std::uint32_t>(i);
         }
-        by_owner_.resize(count);
+        by_part_.resize(count);
         for (std::size_t i = 0; i < count; ++i) {
-            by_owner_[i] = static_cast<std::uint32_t>(i);
+            by_part_[i] = static_cast<std::uint32_t>(i);
         }
         std::stable_sort(
-            by_owner_.begin(), by_owner_.end(),
-            [this](std::uint32_t a, std::uint32_t b) { return reads_[a].owner < reads_[b].owner; });
+            by_part_.begin(), by_part_.end(),
+            [this](std::uint32_t a, std::uint32_t b) { return reads_[a].part < reads_[b].part; });
     }
 
     /// Marks the first read to come of exactly these bytes as made.
@@ -156,13 +156,13 @@ class PlannedReads {
         return furthest > begin;
     }
 
-    /// Marks the owner's reads to come as made, telling made(offset, end) of each.
+    /// Marks the part's reads to come as made, telling made(offset, end) of each.
     template <class Made>
-    void release(std::int32_t owner, const Made& made) {
-        auto at = std::lower_bound(
-            by_owner_.begin(), by_owner_.end(), owner,
-            [this](std::uint32_t i, std::int32_t o) { return reads_[i].owner < o; });
-        for (; at != by_owner_.end() && reads_[*at].owner == owner; ++at) {
+    void release(std::size_t part, const Made& made) {
+        auto at =
+            std::lower_bound(by_part_.begin(), by_part_.end(), part,
+                             [this](std::uint32_t i, std::size_t p) { return reads_[i].part < p; });
+        for (; at != by_part_.end() && reads_[*at].part == part; ++at) {
             if (ends_[leaves_ + *at] >= 0) {
                 make(*at);
                 made(reads_[*at].offset, reads_[*at].end);
@@ -174,7 +174,7 @@ class PlannedReads {
     struct Read {
         std::int64_t offset;
         std::int64_t end;
-        std::int32_t owner;
+        std::size_t part;
     };
 
     /// The first read to come at or after position i, or the count of reads.
@@ -209,8 +209,8 @@ class PlannedReads {
     /// Links towards the first read to come at or after each position, shortened as they
     /// are followed; a read to come links to itself.
     std::vector<std::uint32_t> open_from_;
-    /// The reads' positions by owner.
-    std::vector<std::uint32_t> by_owner_;
+    /// The reads' positions by part.
+    std::vector<std::uint32_t> by_part_;
 };
 
 /// A source that is read only forward. Until the run's reads are planned every byte that
@@ -292,14 +292,14 @@ class StreamSource final : public WadSource {
         return ReadStatus::ok;
     }
 
-    void plan(std::vector<PlannedRead> reads) override {
+    void keep_for(std::vector<PartRead> reads) override {
         planned_.assign(reads);
         planning_ = true;
         free_unneeded(0, static_cast<std::int64_t>(blocks_.size()));
     }
 
-    void release(std::int32_t owner) override {
-        planned_.release(owner, [this](std::int64_t offset, std::int64_t end) {
+    void release_part(std::size_t part) override {
+        planned_.release(part, [this](std::int64_t offset, std::int64_t end) {
             free_unneeded(offset / stream_block, end / stream_block + 1);
         });
     }
@@ -539,6 +539,19 @@ ReadStatus WadSource::read_block(std::int64_t offset, std::int64_t length, std::
     }
     std::fill(bytes.data() + length, bytes.data() + bytes.size(), 0);
     return ReadStatus::ok;
+}
+
+std::vector<PlannedPart> WadSource::plan(std::span<const std::vector<ByteRange>> parts) {
+    std::vector<PartRead> reads;
+    std::vector<PlannedPart> planned;
+    for (std::size_t part = 0; part < parts.size(); ++part) {
+        for (const ByteRange& bytes : parts[part]) {
+            reads.push_back({bytes, part});
+        }
+        planned.emplace_back(*this, part);
+    }
+    keep_for(std::move(reads));
+    return planned;
 }
 
 std::unique_ptr<WadSource> make_stream_source(std::FILE* file, bool owned) {

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "level/map_level.h"
+#include "level/level_source.h"
 #include "support/test_wad.h"
 
 namespace quon {
@@ -158,7 +158,9 @@ TEST(ReadLevel, FindsEachLumpAfterTheMarker) {
                             .build();
     auto wad = open_bytes(bytes);
     ASSERT_TRUE(wad.ok());
-    auto read = read_level(wad.value(), "E1M2");
+    const auto levels = wad_levels(std::move(wad.value()), "MAPS.WAD", {});
+    ASSERT_EQ(levels->choose("E1M2"), std::nullopt);
+    auto read = levels->read(0);
     ASSERT_TRUE(read.ok()) << read.failure().text;
     const MapLevel& data = read.value();
     EXPECT_EQ(data.format, LevelFormat::doom);
@@ -440,7 +442,7 @@ Bytes with_name_bytes(Bytes bytes, std::int32_t index, std::string_view name) {
 
 /// A stream keeps the bytes of the planned reads still to come, and only those: each read
 /// of planned bytes makes the first of them, another read of the same bytes keeps them,
-/// and an owner's release lets its bytes go.
+/// and a part's release lets its bytes go.
 TEST(Stream, KeepsWhatThePlannedReadsStillNeed) {
     constexpr std::int64_t mib = std::int64_t{1} << 20;
     Bytes bytes(static_cast<std::size_t>(3 * mib));
@@ -452,11 +454,13 @@ TEST(Stream, KeepsWhatThePlannedReadsStillNeed) {
     ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
     std::rewind(file);
     const std::unique_ptr<WadSource> source = make_stream_source(file, true);
-    const PlannedRead start{0, 100, 1};
-    const PlannedRead middle{mib + mib / 2, mib, 1};
-    const PlannedRead late{2 * mib + 10, 10, 3};
-    source->plan({start, {0, 100, 2}, middle, late, {5, 0, 4}, {-1, 10, 4}});
-    const auto read = [&](const PlannedRead& at) {
+    const ByteRange start{0, 100};
+    const ByteRange middle{mib + mib / 2, mib};
+    const ByteRange late{2 * mib + 10, 10};
+    const std::vector<ByteRange> parts[] = {
+        {start, middle}, {{0, 100}}, {late}, {{5, 0}, {-1, 10}}};
+    std::vector<PlannedPart> planned = source->plan(parts);
+    const auto read = [&](const ByteRange& at) {
         LumpBytes block;
         if (source->read_block(at.offset, at.length, 0, block) != ReadStatus::ok) {
             return false;
@@ -475,17 +479,17 @@ TEST(Stream, KeepsWhatThePlannedReadsStillNeed) {
         {"the second", [&] { return read(start); }, true},
         {"bytes no read needs any more are gone",
          [&] {
-             return read({10, 20, 0});
+             return read({10, 20});
          },
          false},
         {"a read still to come keeps its bytes",
          [&] {
-             return read({late.offset, 5, 0});
+             return read({late.offset, 5});
          },
          true},
         {"released, its bytes go",
          [&] {
-             source->release(3);
+             planned[2].release();
              return read(late);
          },
          false},
@@ -670,7 +674,11 @@ TEST(ReadLevel, LumpsLargerThanAPieceReadAsFromAStream) {
         if (!wad.ok()) {
             return wad.failure();
         }
-        return read_level(wad.value(), "E1M1");
+        const auto levels = wad_levels(std::move(wad.value()), "MAPS.WAD", {});
+        if (auto failure = levels->choose("E1M1")) {
+            return *failure;
+        }
+        return levels->read(0);
     };
     std::FILE* file = std::tmpfile();
     ASSERT_NE(file, nullptr);
