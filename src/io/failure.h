@@ -23,6 +23,17 @@ inline std::string printable(std::string_view text) {
     return safe;
 }
 
+/// ASCII a-z raised to A-Z, other bytes unchanged.
+inline std::string to_upper_ascii(std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return upper;
+}
+
 /// What stopped a reading, as much as the run needs to tell it and to end.
 enum class FailureKind {
     /// The input is not as it should be, or does not hold what was asked.

@@ -5,7 +5,8 @@
 #include <new>
 
 #include "../game/line_actions.h"
-#include "map_level.h"
+#include "level_reader.h"
+#include "reader_parts.h"
 #include "records.h"
 
 // The decoding loops are kept out of the reader that calls them: inlined into it, they

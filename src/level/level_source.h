@@ -13,7 +13,7 @@
 #include "../io/failure.h"
 #include "../io/output_sink.h"
 #include "../wad/wad.h"
-#include "map_level.h"
+#include "level_reader.h"
 
 namespace quon {
 

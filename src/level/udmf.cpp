@@ -16,7 +16,7 @@
 #include <new>
 
 #include "../game/line_actions.h"
-#include "map_level.h"
+#include "reader_parts.h"
 #include "records.h"
 
 // The readers of the hot loop are inlined whatever the optimiser estimates, so that a change

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "../io/failure.h"
 #include "text_metrics.h"
 
 namespace quon {

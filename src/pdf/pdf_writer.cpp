@@ -8,6 +8,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "../io/failure.h"
 #include "../page/page.h"
 #include "../page/text_metrics.h"
 

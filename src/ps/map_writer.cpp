@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "../io/credits.h"
+#include "../io/failure.h"
 #include "../page/page_layout.h"
 
 namespace quon {

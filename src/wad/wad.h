@@ -298,7 +298,4 @@ inline bool entry_has_name(const WadDirectory& wad, std::int32_t index, std::str
 /// Writes one "Item=..." line per directory entry.
 void list_directory(const WadDirectory& wad, OutputSink& out);
 
-/// ASCII a-z raised to A-Z, other bytes unchanged.
-std::string to_upper_ascii(std::string_view text);
-
 } // namespace quon

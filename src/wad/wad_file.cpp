@@ -459,16 +459,6 @@ Failure directory_allocation_failure(std::int64_t bytes) {
 
 } // namespace
 
-std::string to_upper_ascii(std::string_view text) {
-    std::string upper(text);
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return upper;
-}
-
 Failure lump_allocation_failure(std::int64_t bytes) {
     return Failure{FailureKind::level_memory,
                    "Could not allocate " + std::to_string(bytes) + " bytes", bytes};

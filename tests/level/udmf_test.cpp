@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "level/map_level.h"
+#include "level/reader_parts.h"
 #include "level_formats.h"
 #include "support/test_wad.h"
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "level/reader_parts.h"
 #include "ps/map_writer.h"
 #include "support/test_wad.h"
 
