@@ -150,12 +150,15 @@ class ArchiveLevels final : public LevelSource {
         return read;
     }
 
+    std::string entry(std::size_t i) const override {
+        return archive_->entries()[places_[chosen_[i].place].entry].path;
+    }
+
   private:
     void list_chosen() {
         for (const ArchiveLevel& level : chosen_) {
             // A map's own WAD may name it too, but is read only for its page.
-            levels_.push_back({level.name, names_.title(level.name).value_or(""),
-                               archive_->entries()[places_[level.place].entry].path});
+            levels_.push_back({level.name, names_.title(level.name).value_or("")});
         }
     }
 

@@ -844,9 +844,15 @@ std::int32_t find_level(const WadDirectory& wad, const std::string& level_name) 
 
 std::vector<PlannedPart> plan_level_reads(WadDirectory& wad, std::span<const std::int32_t> markers,
                                           std::vector<std::vector<ByteRange>> also) {
-    std::vector<std::vector<ByteRange>> parts = std::move(also);
+    WadSource::Plan plan;
+    for (const std::vector<ByteRange>& part : also) {
+        plan.begin_part();
+        for (const ByteRange& bytes : part) {
+            plan.add(bytes);
+        }
+    }
     for (const std::int32_t marker : markers) {
-        std::vector<ByteRange>& reads = parts.emplace_back();
+        plan.begin_part();
         auto entries = level_entries(wad, marker, "");
         if (!entries.ok()) {
             continue;
@@ -856,11 +862,11 @@ std::vector<PlannedPart> plan_level_reads(WadDirectory& wad, std::span<const std
                 continue;
             }
             const DirEntry entry = wad.entry(lump.ref.index);
-            reads.push_back(
+            plan.add(
                 ByteRange{entry.start(), std::min<std::int64_t>(entry.length(), lump.max_bytes)});
         }
     }
-    return wad.handle->plan(parts);
+    return wad.handle->plan(std::move(plan));
 }
 
 Result<MapLevel> read_level_at(WadDirectory& wad, std::int32_t marker, PlannedPart reads,

@@ -36,8 +36,6 @@ struct LevelListing {
     std::string name;
     /// The title the source's texts give it; empty where none.
     std::string title;
-    /// The archive's entry it comes from ("maps/MAP01.wad"); empty in a WAD file.
-    std::string entry;
 };
 
 /// The levels of a WAD file or an archive. A run chooses one level or every one, which
@@ -54,6 +52,11 @@ class LevelSource {
     virtual std::optional<Failure> choose(const std::string& name) = 0;
     /// Reads chosen level i, with its title; each is read once.
     virtual Result<MapLevel> read(std::size_t i) = 0;
+    /// The archive's entry chosen level i comes from ("maps/MAP01.wad"); empty in a WAD.
+    virtual std::string entry(std::size_t i) const {
+        static_cast<void>(i);
+        return {};
+    }
 
     /// The chosen levels, in drawing order.
     const std::vector<LevelListing>& levels() const { return levels_; }

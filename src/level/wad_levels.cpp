@@ -24,7 +24,7 @@ class WadLevels final : public LevelSource {
         start_reading();
         for (const std::int32_t marker : markers_) {
             const std::string name = wad_.entry(marker).name();
-            levels_.push_back({name, names_.title(name).value_or(""), {}});
+            levels_.push_back({name, names_.title(name).value_or("")});
         }
         return std::nullopt;
     }
@@ -36,7 +36,7 @@ class WadLevels final : public LevelSource {
         }
         markers_ = {marker};
         start_reading();
-        levels_.push_back({name, names_.title(name).value_or(""), {}});
+        levels_.push_back({name, names_.title(name).value_or("")});
         return std::nullopt;
     }
 

@@ -388,8 +388,10 @@ Result<std::unique_ptr<Archive>> Archive::open(std::unique_ptr<WadSource> source
         const std::int64_t length = source->arrived();
         LumpBytes bytes;
         {
-            const std::vector<ByteRange> whole{{0, length}};
-            const std::vector<PlannedPart> planned = source->plan(std::span(&whole, 1));
+            WadSource::Plan whole;
+            whole.begin_part();
+            whole.add({0, length});
+            const std::vector<PlannedPart> planned = source->plan(std::move(whole));
             if (source->read_block(0, length, 0, bytes) != ReadStatus::ok) {
                 return lump_allocation_failure(length);
             }

@@ -164,18 +164,31 @@ class WadSource {
     /// Reads length bytes at offset into a new block, followed by padding NUL bytes.
     virtual ReadStatus read_block(std::int64_t offset, std::int64_t length, std::size_t padding,
                                   LumpBytes& bytes);
-    /// Plans the reads still to come, in parts, once for the source: a stream then keeps
-    /// only the bytes they need, each part's until it is released. Gives the parts, in
-    /// order.
-    std::vector<PlannedPart> plan(std::span<const std::vector<ByteRange>> parts);
-    /// The errno value of the last failed read, 0 if none failed.
-    int error() const { return error_; }
-
     /// A planned read and the part it belongs to.
     struct PartRead {
         ByteRange bytes;
         std::size_t part = 0;
     };
+
+    /// The reads still to come, in parts, as they are planned.
+    class Plan {
+      public:
+        /// Begins a part: the reads added from now on are its.
+        void begin_part() { ++parts_; }
+        /// A read of the part begun last.
+        void add(ByteRange bytes) { reads_.push_back({bytes, parts_ - 1}); }
+
+      private:
+        friend class WadSource;
+        std::vector<PartRead> reads_;
+        std::size_t parts_ = 0;
+    };
+
+    /// Plans the reads still to come, once for the source: a stream then keeps only the
+    /// bytes they need, each part's until it is released. Gives the parts, in order.
+    std::vector<PlannedPart> plan(Plan plan);
+    /// The errno value of the last failed read, 0 if none failed.
+    int error() const { return error_; }
 
   protected:
     virtual void keep_for(std::vector<PartRead> reads) { static_cast<void>(reads); }

@@ -531,16 +531,13 @@ ReadStatus WadSource::read_block(std::int64_t offset, std::int64_t length, std::
     return ReadStatus::ok;
 }
 
-std::vector<PlannedPart> WadSource::plan(std::span<const std::vector<ByteRange>> parts) {
-    std::vector<PartRead> reads;
+std::vector<PlannedPart> WadSource::plan(Plan plan) {
     std::vector<PlannedPart> planned;
-    for (std::size_t part = 0; part < parts.size(); ++part) {
-        for (const ByteRange& bytes : parts[part]) {
-            reads.push_back({bytes, part});
-        }
+    planned.reserve(plan.parts_);
+    for (std::size_t part = 0; part < plan.parts_; ++part) {
         planned.emplace_back(*this, part);
     }
-    keep_for(std::move(reads));
+    keep_for(std::move(plan.reads_));
     return planned;
 }
 

@@ -457,9 +457,15 @@ TEST(Stream, KeepsWhatThePlannedReadsStillNeed) {
     const ByteRange start{0, 100};
     const ByteRange middle{mib + mib / 2, mib};
     const ByteRange late{2 * mib + 10, 10};
-    const std::vector<ByteRange> parts[] = {
-        {start, middle}, {{0, 100}}, {late}, {{5, 0}, {-1, 10}}};
-    std::vector<PlannedPart> planned = source->plan(parts);
+    WadSource::Plan plan;
+    for (const std::vector<ByteRange>& part : std::vector<std::vector<ByteRange>>{
+             {start, middle}, {{0, 100}}, {late}, {{5, 0}, {-1, 10}}}) {
+        plan.begin_part();
+        for (const ByteRange& bytes : part) {
+            plan.add(bytes);
+        }
+    }
+    std::vector<PlannedPart> planned = source->plan(std::move(plan));
     const auto read = [&](const ByteRange& at) {
         LumpBytes block;
         if (source->read_block(at.offset, at.length, 0, block) != ReadStatus::ok) {
