@@ -1,7 +1,7 @@
 // The sectors' floors, filled under the lines: the playable area, floors that hurt, and
 // secret areas.
 
-#include "map_writer.h"
+#include "ps_parts.h"
 
 namespace quon {
 

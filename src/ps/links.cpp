@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "map_writer.h"
+#include "ps_parts.h"
 
 namespace quon {
 namespace {

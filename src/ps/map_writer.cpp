@@ -1,4 +1,5 @@
 #include "map_writer.h"
+#include "ps_parts.h"
 
 #include <algorithm>
 

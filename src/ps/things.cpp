@@ -2,7 +2,7 @@
 #include <cstring>
 #include <vector>
 
-#include "map_writer.h"
+#include "ps_parts.h"
 
 namespace quon {
 namespace {

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "../level/level_source.h"
+#include "../page/page.h"
 #include "../pdf/pdf_writer.h"
 #include "../ps/map_writer.h"
 #include "../svg/svg_writer.h"
