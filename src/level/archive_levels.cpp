@@ -138,7 +138,7 @@ class ArchiveLevels final : public LevelSource {
                                      level.name);
         // A root WAD's damage is told once, with its first level left out; its other
         // levels are left out in silence.
-        if (!read.ok() && *root->wad.damage) {
+        if (!read.ok() && root->wad.damage()) {
             if (told_[level.place]) {
                 return Failure{FailureKind::told_before, {}};
             }
@@ -227,8 +227,13 @@ class ArchiveLevels final : public LevelSource {
         }
         auto level = read_level_at(wad.wad, marker, std::move(reads), name, clues, reading_.areas,
                                    reading_.hidden_out, reading_.links);
-        if (auto failure = archive_->explain(wad, level.ok() ? nullptr : &level.failure())) {
-            return *failure;
+        // The decompression's own failure explains a read that came up short, and is told
+        // even where the level's reads went well.
+        if (auto damage = wad.damage()) {
+            return *damage;
+        }
+        if (!level.ok()) {
+            return archive_->of_entry(wad.entry, level.failure());
         }
         return level;
     }

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <new>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -92,7 +94,14 @@ class LumpBytes {
 };
 
 /// Gives bytes a block of size bytes; false when memory runs out.
-bool try_allocate(LumpBytes& bytes, std::size_t size);
+inline bool try_allocate(LumpBytes& bytes, std::size_t size) {
+    try {
+        bytes = LumpBytes(size);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
 
 /// The message for a level's bytes that get no memory: on standard output, status 255.
 Failure lump_allocation_failure(std::int64_t bytes);
@@ -189,6 +198,9 @@ class WadSource {
     std::vector<PlannedPart> plan(Plan plan);
     /// The errno value of the last failed read, 0 if none failed.
     int error() const { return error_; }
+    /// The failure of what the bytes come from, once met (an archive's entry that cannot be
+    /// decompressed): it explains a read that came up short.
+    virtual std::optional<Failure> failure() const { return std::nullopt; }
 
   protected:
     virtual void keep_for(std::vector<PartRead> reads) { static_cast<void>(reads); }
@@ -244,6 +256,9 @@ class ForwardInput {
     virtual bool restart() { return false; }
     /// The errno value of the last failed read, 0 if none failed.
     virtual int error() const { return 0; }
+    /// The input's own failure, once met (an entry that cannot be decompressed): it
+    /// explains a read that came up short.
+    virtual std::optional<Failure> failure() const { return std::nullopt; }
 };
 
 /// A source that reads the input forward, no further than limit bytes, keeping only the
