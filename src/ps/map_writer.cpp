@@ -13,7 +13,6 @@ namespace {
 constexpr int margin = 36;
 constexpr int letter_width = 612;
 constexpr int letter_height = 792;
-constexpr float ordinary_line_width = 0.5f;
 
 /// An object's or a key's disc: 20 map units, on a named paper at least the page's least.
 std::string disc_scale(bool paged) {
@@ -408,28 +407,6 @@ void write_page(const MapLevel& level, const std::string& level_name, int number
 }
 
 } // namespace
-
-void write_map_transform(std::string_view corner, PageFit fit, std::int64_t origin_x,
-                         std::int64_t origin_y, OutputSink& out) {
-    out.put("currentscreen 3 1 roll pop pop 120 45 3 -1 roll setscreen\n"
-            "newpath\n"
-            "1 setlinecap\n");
-    out.put(corner);
-    out.put(" translate\n");
-    if (fit.turned) {
-        out.put("-90 rotate\n");
-    }
-    out.put_fixed6(fit.scale);
-    out.put_char(' ');
-    out.put_fixed6(fit.scale);
-    out.put(" scale\n");
-    out.put_int(-origin_x);
-    out.put_char(' ');
-    out.put_int(-origin_y);
-    out.put(" translate\n");
-    out.put_fixed6(ordinary_line_width / fit.scale);
-    out.put(" setlinewidth\n");
-}
 
 bool write_atlas_start(const MapOptions& options, std::span<const std::string> level_names,
                        OutputSink& out) {
