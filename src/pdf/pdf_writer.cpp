@@ -874,7 +874,7 @@ void PdfWriter::State::finish() {
     out.put("<< /Title ");
     out.put(pdf_text_string(title));
     out.put(" /Creator (QUON: The Vellograph, Version ");
-    out.put(version_text);
+    out.put(options.program.version);
     out.put(") >>\nendobj\n");
 
     const std::uint64_t xref = out.position();

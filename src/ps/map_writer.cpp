@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "../io/credits.h"
 #include "../io/failure.h"
 #include "../page/page_layout.h"
 
@@ -211,9 +210,9 @@ char level_name_char(const std::string& level_name, std::size_t index) {
 void write_credits_and_options(const MapOptions& options, Game game, OutputSink& out) {
     out.put("%  ------------------------------------------\n"
             "%  Created by QUON: The Vellograph, Version ");
-    out.put(version_text);
+    out.put(options.program.version);
     out.put("\n%\n");
-    for (const Credit& credit : credits) {
+    for (const Credit& credit : options.program.credits) {
         out.put("%  ");
         out.put(credit.before);
         out.put(credit.date);
@@ -297,14 +296,15 @@ void write_paper_comments(const Paper& paper, OutputSink& out) {
             " 0 () ()\n");
 }
 
-void write_paper_setup(const Paper& paper, const std::string& title, OutputSink& out) {
+void write_paper_setup(const Paper& paper, const std::string& title, std::string_view version,
+                       OutputSink& out) {
     out.put("%%BeginSetup\n"
             "/setpagedevice where { pop (<< /PageSize [" +
             std::to_string(paper.width) + " " + std::to_string(paper.height) +
             "] >> setpagedevice) cvx exec } if\n"
             "/pdfmark where { pop } { userdict /pdfmark /cleartomark load put } ifelse\n"
             "[ /Title " +
-            pdf_text_string(title) + " /Creator (QUON: The Vellograph, Version " + version_text +
+            pdf_text_string(title) + " /Creator (QUON: The Vellograph, Version " + std::string(version) +
             ") /DOCINFO pdfmark\n"
             "%%EndSetup\n");
 }
@@ -319,7 +319,7 @@ void write_dsc_start(const MapOptions& options, const std::string& title, std::s
             "%%Title: ");
     out.put(printable(title));
     out.put("\n%%Creator: QUON: The Vellograph, Version ");
-    out.put(version_text);
+    out.put(options.program.version);
     out.put("\n%%Pages: ");
     out.put(pages);
     out.put("\n");
@@ -338,7 +338,7 @@ void write_dsc_start(const MapOptions& options, const std::string& title, std::s
     }
     out.put("%%EndProlog\n");
     if (options.paper) {
-        write_paper_setup(*options.paper, title, out);
+        write_paper_setup(*options.paper, title, options.program.version, out);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "../ps/map_writer.h"
 #include "../svg/svg_writer.h"
 #include "../wad/archive.h"
+#include "about.h"
 #include "options.h"
 
 namespace quon {
@@ -69,7 +70,7 @@ int finish_output(OutputSink& out, OutputSink& err) {
 }
 
 /// The writer of the document's format.
-std::unique_ptr<DocumentWriter> make_writer(const MapOptions& options, OutputSink& out) {
+std::unique_ptr<DocumentWriter> make_writer(const RunOptions& options, OutputSink& out) {
     switch (options.format) {
     case Format::pdf:
         return std::make_unique<PdfWriter>(options, out);
@@ -162,7 +163,7 @@ int write_atlas_pages(LevelSource& levels, DocumentWriter& writer, OutputSink& o
 /// message, as are those the source leaves out; the document is complete whatever is
 /// left out, and is not written when no level can be drawn. Memory that runs out,
 /// wherever it does, ends the run with a complete document.
-int write_atlas(LevelSource& levels, const MapOptions& options, OutputSink& out, OutputSink& err) {
+int write_atlas(LevelSource& levels, const RunOptions& options, OutputSink& out, OutputSink& err) {
     if (auto failure = levels.choose_all()) {
         return report(*failure, out, err);
     }
@@ -202,7 +203,8 @@ std::unique_ptr<LevelSource> open_levels(std::unique_ptr<WadSource> source,
 /// run_quon, but for memory that runs out where no size is known.
 int run_command(std::span<const std::string> args, OutputSink& out, OutputSink& err,
                 const SourceOpener& open) {
-    MapOptions options = parse_command_line(args);
+    RunOptions options = parse_command_line(args);
+    options.program = program_text;
     if (options.show_help) {
         print_usage(err);
         err.flush();
