@@ -304,7 +304,8 @@ void write_paper_setup(const Paper& paper, const std::string& title, std::string
             "] >> setpagedevice) cvx exec } if\n"
             "/pdfmark where { pop } { userdict /pdfmark /cleartomark load put } ifelse\n"
             "[ /Title " +
-            pdf_text_string(title) + " /Creator (QUON: The Vellograph, Version " + std::string(version) +
+            pdf_text_string(title) + " /Creator (QUON: The Vellograph, Version " +
+            std::string(version) +
             ") /DOCINFO pdfmark\n"
             "%%EndSetup\n");
 }
