@@ -127,6 +127,8 @@ inline constexpr std::int32_t teleport_destination_type = 14;
 struct MapLevel {
     LevelFormat format = LevelFormat::doom;
     Game game = Game::doom;
+    /// Of a UDMF level, the namespace its TEXTMAP gives; empty otherwise.
+    std::string udmf_namespace;
     /// The level's own title as its WAD or mod names it ("MAP12: Railroads"); empty where
     /// none does.
     std::string title;

@@ -562,6 +562,8 @@ class Parser {
     bool hexen_specials = false;
     /// The level's game: by the clues, then by the namespace once it is read.
     Game game = Game::doom;
+    /// The namespace the text gives, without its quotes.
+    std::string udmf_namespace;
 
   private:
     bool malformed(const unsigned char* at, std::string_view expected);
@@ -1173,6 +1175,7 @@ bool Parser::parse() {
                     is_name(space, 6, word("vavoom")) || is_name(space, 8, word("eternity")) ||
                     is_name(space, 4, word("dsda"));
                 game = decide_game(clues_, space);
+                udmf_namespace = space;
             }
             continue;
         }
@@ -1549,6 +1552,7 @@ Result<MapLevel> read_udmf(LumpBytes textmap, std::span<const std::uint8_t> bloc
         level.extent = read.bounds.extent(); // the lines' vertexes are among the bounds
     }
     level.game = read.game;
+    level.udmf_namespace = std::move(read.udmf_namespace);
     if (auto failure = resize_records(level.things, read.things.size())) {
         return *failure;
     }
