@@ -7,9 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "../game/game.h"
-
 namespace quon {
+
+/// The game of a level's things and specials (game/game.h): io needs only its name.
+enum class Game : std::uint8_t;
 
 /// A credit line of the usage screen and the document header: its text before the date,
 /// the date, and after it.

@@ -1,8 +1,5 @@
-#include <algorithm>
-#include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <new>
 
 #include "../level/level_source.h"
