@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "../game/line_actions.h"
-#include "map_level.h"
+#include "reader_parts.h"
 
 namespace quon {
 namespace {

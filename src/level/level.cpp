@@ -6,7 +6,8 @@
 
 #include "../game/line_actions.h"
 #include "inlining.h"
-#include "map_level.h"
+#include "level_reader.h"
+#include "reader_parts.h"
 #include "records.h"
 
 namespace quon {
@@ -146,13 +147,13 @@ OwnLumps own_lumps(const WadDirectory& wad, std::int32_t first) {
 }
 
 Failure outside_file(std::string_view lump_name, const std::string& level_name) {
-    return Failure{"Error: The " + std::string(lump_name) + " lump of level " +
-                   printable(level_name) + " lies outside the file.\n"};
+    return Failure{FailureKind::input, "The " + std::string(lump_name) + " lump of level " +
+                                           printable(level_name) + " lies outside the file."};
 }
 
 Failure no_lump(std::string_view lump_name, const std::string& level_name) {
-    return Failure{"Error: Level " + printable(level_name) + " has no " + std::string(lump_name) +
-                   " lump.\n"};
+    return Failure{FailureKind::input, "Level " + printable(level_name) + " has no " +
+                                           std::string(lump_name) + " lump."};
 }
 
 /// A found lump of the level: its directory index and its name for messages.
@@ -187,10 +188,10 @@ std::optional<Failure> check_lump(const WadDirectory& wad, LumpRef lump,
     }
     const std::int64_t limit = wad.handle->forward_limit();
     if (limit >= 0 && start + length > limit) {
-        return Failure{"Error: The " + std::string(lump.name) + " lump of level " +
-                       printable(level_name) + " ends at byte " + std::to_string(start + length) +
-                       ", past the " + std::to_string(limit) +
-                       " bytes (1 GiB) that quon reads from a stream.\n"};
+        return Failure{FailureKind::input,
+                       "The " + std::string(lump.name) + " lump of level " + printable(level_name) +
+                           " ends at byte " + std::to_string(start + length) + ", past the " +
+                           std::to_string(limit) + " bytes (1 GiB) that quon reads from a stream."};
     }
     // Of a source of unknown size, reading up to the lump's end tells: the lumps are then
     // checked in the same order as in a file, and a stream reads no further than it must.
@@ -816,28 +817,28 @@ Result<LevelEntries> level_entries(const WadDirectory& wad, std::int32_t marker,
         return entries;
     }
     if (entries.end == entries.first) {
-        return Failure{"Error: " + printable(level_name) +
-                       " is not a level: no level lumps follow it.\n"};
+        return Failure{FailureKind::input,
+                       printable(level_name) + " is not a level: no level lumps follow it."};
     }
     for (std::int32_t i = entries.first; i < entries.end; ++i) {
         if (lump_role(wad, i) == LumpRole::console) {
-            return Failure{"Error: Level " + printable(level_name) +
-                           " is in the Doom 64 or PlayStation format, which quon does not "
-                           "draw.\n"};
+            return Failure{FailureKind::input,
+                           "Level " + printable(level_name) +
+                               " is in the Doom 64 or PlayStation format, which quon does not "
+                               "draw."};
         }
     }
     entries.format = entries.find(wad, "BEHAVIOR") >= 0 ? LevelFormat::hexen : LevelFormat::doom;
     return entries;
 }
 
-std::optional<PlannedRead> gameinfo_read(const WadDirectory& wad) {
+std::vector<ByteRange> gameinfo_read(const WadDirectory& wad) {
     const std::int32_t gameinfo = find_lump(wad, "GAMEINFO", 0);
     if (gameinfo < 0) {
-        return std::nullopt;
+        return {};
     }
     const DirEntry entry = wad.entry(gameinfo);
-    return PlannedRead{entry.start(), std::min<std::int64_t>(entry.length(), gameinfo_limit),
-                       no_level_owner};
+    return {ByteRange{entry.start(), std::min<std::int64_t>(entry.length(), gameinfo_limit)}};
 }
 
 std::int32_t find_level(const WadDirectory& wad, const std::string& level_name) {
@@ -845,10 +846,17 @@ std::int32_t find_level(const WadDirectory& wad, const std::string& level_name) 
     return marker < 0 || is_lump_of_a_level(lump_role(wad, marker)) ? -1 : marker;
 }
 
-void plan_level_reads(WadDirectory& wad, std::span<const std::int32_t> markers,
-                      std::span<const PlannedRead> also) {
-    std::vector<PlannedRead> reads(also.begin(), also.end());
+std::vector<PlannedPart> plan_level_reads(WadDirectory& wad, std::span<const std::int32_t> markers,
+                                          std::vector<std::vector<ByteRange>> also) {
+    WadSource::Plan plan;
+    for (const std::vector<ByteRange>& part : also) {
+        plan.begin_part();
+        for (const ByteRange& bytes : part) {
+            plan.add(bytes);
+        }
+    }
     for (const std::int32_t marker : markers) {
+        plan.begin_part();
         auto entries = level_entries(wad, marker, "");
         if (!entries.ok()) {
             continue;
@@ -858,14 +866,14 @@ void plan_level_reads(WadDirectory& wad, std::span<const std::int32_t> markers,
                 continue;
             }
             const DirEntry entry = wad.entry(lump.ref.index);
-            reads.push_back(PlannedRead{
-                entry.start(), std::min<std::int64_t>(entry.length(), lump.max_bytes), marker});
+            plan.add(
+                ByteRange{entry.start(), std::min<std::int64_t>(entry.length(), lump.max_bytes)});
         }
     }
-    wad.handle->plan(std::move(reads));
+    return wad.handle->plan(std::move(plan));
 }
 
-Result<MapLevel> read_level_at(WadDirectory& wad, std::int32_t marker,
+Result<MapLevel> read_level_at(WadDirectory& wad, std::int32_t marker, PlannedPart reads,
                                const std::string& level_name, const GameClues& clues, bool areas,
                                bool hidden_out, bool links) {
     // The links' targets are drawn by the loops of their sectors' areas; a sector without
@@ -890,7 +898,7 @@ Result<MapLevel> read_level_at(WadDirectory& wad, std::int32_t marker,
         return read_binary_level<DoomFormat>(wad, entries.value(), level_name, game, areas, roles,
                                              links);
     }();
-    wad.handle->release(marker);
+    reads.release();
     if (hidden_out && level.ok()) {
         if (auto failure = leave_out_hidden_sectors(level.value())) {
             return *failure;
@@ -899,38 +907,10 @@ Result<MapLevel> read_level_at(WadDirectory& wad, std::int32_t marker,
     return level;
 }
 
-Result<MapLevel> read_level(WadDirectory& wad, const std::string& level_name,
-                            const GameClues& clues) {
-    const std::int32_t marker = find_level(wad, level_name);
-    if (marker < 0) {
-        return Failure{"Unknown level: " + printable(level_name) + "\n"};
-    }
-    std::vector<PlannedRead> also;
-    if (const auto gameinfo = gameinfo_read(wad); gameinfo && !clues.container && !clues.chosen) {
-        also.push_back(*gameinfo);
-    }
-    plan_level_reads(wad, std::span(&marker, 1), also);
-    GameClues told = clues;
-    if (!told.chosen && !told.container) {
-        told.container = wad_game(wad);
-    }
-    return read_level_at(wad, marker, level_name, told);
-}
-
 std::optional<Game> wad_game(WadDirectory& wad) {
     const std::optional<Game> own = iwad_game(wad);
-    const std::optional<Game> named = gameinfo_game(wad); // releases its planned read
+    const std::optional<Game> named = gameinfo_game(wad);
     return own ? own : named;
-}
-
-std::uint8_t sector_mark(Game game, bool hexen_numbering, std::int64_t special,
-                         std::string_view floor_flat) {
-    const SectorMark mark =
-        hexen_numbering ? hexen_sector_mark(game, special) : doom_sector_mark(game, special);
-    // Hexen's lava hurts by its flat, whatever the special.
-    const bool lava = game == Game::hexen && to_upper_ascii(floor_flat) == "X_001";
-    return static_cast<std::uint8_t>((mark.hurts || lava ? sector_hurts : 0) |
-                                     (mark.secret ? sector_secret : 0));
 }
 
 std::optional<Game> iwad_game(const WadDirectory& wad) {
@@ -951,102 +931,10 @@ std::optional<Game> gameinfo_game(WadDirectory& wad) {
     const std::int64_t size = wad.handle->size();
     if (entry.start() < 0 || length <= 0 || (size >= 0 && entry.start() + length > size) ||
         wad.handle->read_block(entry.start(), length, 0, text) != ReadStatus::ok) {
-        wad.handle->release(no_level_owner);
         return std::nullopt; // a GAMEINFO that cannot be read tells nothing
     }
-    wad.handle->release(no_level_owner);
     return game_of_gameinfo(
         std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
-}
-
-std::optional<MapExtent> blockmap_extent(std::span<const std::uint8_t> blockmap) {
-    if (blockmap.size() < BlockmapHeader::size) {
-        return std::nullopt;
-    }
-    const BlockmapHeader header(blockmap.data());
-    if (header.columns() <= 0 || header.rows() <= 0) {
-        return std::nullopt;
-    }
-    return MapExtent{header.origin_x(), header.origin_y(), header.columns(), header.rows()};
-}
-
-VertexBounds vertex_bounds(std::span<const std::uint8_t> vertexes) {
-    // The lump read as 16-bit values, x and y by turns: lane j of a block of eight takes
-    // value j, so even lanes gather x and odd ones y.
-    constexpr std::size_t lanes = 8;
-    const std::size_t values = vertexes.size() / 4 * 2; // whole records only
-    if (values < 2) {
-        return {};
-    }
-    std::int16_t low[lanes];
-    std::int16_t high[lanes];
-    for (std::size_t j = 0; j < lanes; ++j) {
-        low[j] = high[j] = read_i16(vertexes.data() + 2 * (j % 2));
-    }
-    std::size_t i = 0;
-    for (; i + lanes <= values; i += lanes) {
-        for (std::size_t j = 0; j < lanes; ++j) {
-            const std::int16_t value = read_i16(vertexes.data() + 2 * (i + j));
-            low[j] = std::min(low[j], value);
-            high[j] = std::max(high[j], value);
-        }
-    }
-    for (; i < values; ++i) {
-        const std::int16_t value = read_i16(vertexes.data() + 2 * i);
-        low[i % 2] = std::min(low[i % 2], value);
-        high[i % 2] = std::max(high[i % 2], value);
-    }
-    for (std::size_t j = 2; j < lanes; ++j) {
-        low[j % 2] = std::min(low[j % 2], low[j]);
-        high[j % 2] = std::max(high[j % 2], high[j]);
-    }
-    return VertexBounds(low[0], low[1], high[0], high[1]);
-}
-
-bool VertexBounds::within(const MapExtent& extent) const {
-    // As holds_lines: a coordinate lies outside when its distance from the area's corner,
-    // taken unsigned, is past the area's side.
-    const auto width = static_cast<std::uint32_t>(extent.columns * block_size);
-    const auto height = static_cast<std::uint32_t>(extent.rows * block_size);
-    const auto from_x = [&](std::int32_t x) {
-        return static_cast<std::uint32_t>(x - extent.origin_x);
-    };
-    const auto from_y = [&](std::int32_t y) {
-        return static_cast<std::uint32_t>(y - extent.origin_y);
-    };
-    return !any_ || (from_x(min_x_) <= width && from_x(max_x_) <= width &&
-                     from_y(min_y_) <= height && from_y(max_y_) <= height);
-}
-
-bool holds_lines(const MapExtent& extent, std::span<const MapLine> lines) {
-    // A coordinate lies outside when its distance from the area's corner, taken unsigned,
-    // is past the area's side: one test each, gathered without branches.
-    const auto width = static_cast<std::uint32_t>(extent.columns * block_size);
-    const auto height = static_cast<std::uint32_t>(extent.rows * block_size);
-    const auto from_x = [&](int x) { return static_cast<std::uint32_t>(x - extent.origin_x); };
-    const auto from_y = [&](int y) { return static_cast<std::uint32_t>(y - extent.origin_y); };
-    bool outside = false;
-    for (const MapLine& line : lines) {
-        const bool x_outside = std::max(from_x(line.start_x), from_x(line.end_x)) > width;
-        const bool y_outside = std::max(from_y(line.start_y), from_y(line.end_y)) > height;
-        outside |= x_outside | y_outside;
-    }
-    return !outside;
-}
-
-Result<MapExtent> vertex_extent(const VertexBounds& bounds, const std::string& level_name) {
-    if (!bounds.any()) {
-        return Failure{"Error: Level " + printable(level_name) +
-                       " has no vertexes to fit to the page.\n"};
-    }
-    return bounds.extent();
-}
-
-Failure missing_vertex(std::int64_t linedef, std::int64_t vertex, std::int64_t vertex_count,
-                       const std::string& level_name) {
-    return Failure{"Error: Linedef " + std::to_string(linedef) + " of level " +
-                   printable(level_name) + " names vertex " + std::to_string(vertex) +
-                   ", but the level has " + std::to_string(vertex_count) + ".\n"};
 }
 
 } // namespace quon

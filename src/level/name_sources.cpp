@@ -77,15 +77,15 @@ std::optional<NameSourceKind> name_source_kind(std::string_view name) {
     return kind_of_word(name_word(stem));
 }
 
-std::vector<PlannedRead> name_source_reads(const WadDirectory& wad) {
+std::vector<ByteRange> name_source_reads(const WadDirectory& wad) {
     // No more than a document reads for names, so that a stream holds no more for them.
-    std::vector<PlannedRead> reads;
+    std::vector<ByteRange> reads;
     std::int64_t planned = 0;
     for (std::int32_t i = 0; i < wad.entry_count; ++i) {
         const DirEntry entry = wad.entry(i);
         if (lump_source_kind(wad, i) && readable(wad, entry) &&
             entry.length() <= name_text_limit - planned) {
-            reads.push_back(PlannedRead{entry.start(), entry.length(), name_source_owner});
+            reads.push_back(ByteRange{entry.start(), entry.length()});
             planned += entry.length();
         }
     }
@@ -146,7 +146,6 @@ void add_wad_names(WadDirectory& wad, LevelNames& names, NameTextBudget& budget)
         return index < 0 ? std::nullopt : read_text(wad, wad.entry(index));
     };
     names.add_file(file, budget);
-    wad.handle->release(name_source_owner);
 }
 
 } // namespace quon

@@ -17,7 +17,7 @@
 
 #include "../game/line_actions.h"
 #include "inlining.h"
-#include "map_level.h"
+#include "reader_parts.h"
 #include "records.h"
 
 namespace quon {
@@ -643,6 +643,8 @@ class Parser {
     bool hexen_specials = false;
     /// The level's game: by the clues, then by the namespace once it is read.
     Game game = Game::doom;
+    /// The namespace the text gives, without its quotes.
+    std::string udmf_namespace;
 
   private:
     bool malformed(const unsigned char* at, std::string_view expected);
@@ -652,7 +654,7 @@ class Parser {
         return nullptr;
     }
     bool fail(std::string message) {
-        failure_ = Failure{std::move(message)};
+        failure_ = Failure{FailureKind::input, std::move(message)};
         return false;
     }
     bool no_memory(std::int64_t bytes) {
@@ -766,8 +768,8 @@ class Parser {
 bool Parser::malformed(const unsigned char* at, std::string_view expected) {
     // Lines are counted only here: the scan itself does not track them.
     const auto line = 1 + std::count(begin_, at, '\n');
-    return fail("Error: The TEXTMAP of level " + printable(level_name_) + " is malformed at line " +
-                std::to_string(line) + ": " + std::string(expected) + "\n");
+    return fail("The TEXTMAP of level " + printable(level_name_) + " is malformed at line " +
+                std::to_string(line) + ": " + std::string(expected));
 }
 
 const unsigned char* Parser::skip_comments(const unsigned char* p) {
@@ -1251,6 +1253,7 @@ bool Parser::parse() {
                     is_name(space, 6, word("vavoom")) || is_name(space, 8, word("eternity")) ||
                     is_name(space, 4, word("dsda"));
                 game = decide_game(clues_, space);
+                udmf_namespace = space;
             }
             continue;
         }
@@ -1286,16 +1289,16 @@ bool Parser::parse() {
 }
 
 bool Parser::bad_value(BlockKind kind, const Value& value, std::string_view why) {
-    return fail("Error: " + std::string(kind_names[static_cast<std::size_t>(kind)]) + " " +
+    return fail(std::string(kind_names[static_cast<std::size_t>(kind)]) + " " +
                 std::to_string(block_numbers_[static_cast<std::size_t>(kind)]) + " of level " +
                 printable(level_name_) + " has " + printable(key_at(value.key)) + " = " +
-                printable(value.text) + ", which " + std::string(why) + ".\n");
+                printable(value.text) + ", which " + std::string(why) + ".");
 }
 
 bool Parser::missing(BlockKind kind, std::string_view key) {
-    return fail("Error: " + std::string(kind_names[static_cast<std::size_t>(kind)]) + " " +
+    return fail(std::string(kind_names[static_cast<std::size_t>(kind)]) + " " +
                 std::to_string(block_numbers_[static_cast<std::size_t>(kind)]) + " of level " +
-                printable(level_name_) + " has no " + std::string(key) + ".\n");
+                printable(level_name_) + " has no " + std::string(key) + ".");
 }
 
 constexpr std::string_view short_range = "lies outside -32768 to 32767";
@@ -1636,6 +1639,7 @@ Result<MapLevel> read_udmf(LumpBytes textmap, std::span<const std::uint8_t> bloc
         level.extent = read.bounds.extent(); // the lines' vertexes are among the bounds
     }
     level.game = read.game;
+    level.udmf_namespace = std::move(read.udmf_namespace);
     if (auto failure = resize_records(level.things, read.things.size())) {
         return *failure;
     }

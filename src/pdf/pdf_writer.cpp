@@ -8,6 +8,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "../io/failure.h"
 #include "../page/page.h"
 #include "../page/text_metrics.h"
 
@@ -871,7 +872,7 @@ void PdfWriter::State::finish() {
     out.put("<< /Title ");
     out.put(pdf_text_string(title));
     out.put(" /Creator (QUON: The Vellograph, Version ");
-    out.put(version_text);
+    out.put(options.program.version);
     out.put(") >>\nendobj\n");
 
     const std::uint64_t xref = out.position();

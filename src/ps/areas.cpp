@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "map_writer.h"
+#include "ps_parts.h"
 
 namespace quon {
 

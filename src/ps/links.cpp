@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "map_writer.h"
+#include "ps_parts.h"
 
 namespace quon {
 namespace {

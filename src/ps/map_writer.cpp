@@ -1,8 +1,9 @@
 #include "map_writer.h"
+#include "ps_parts.h"
 
 #include <algorithm>
 
-#include "../io/credits.h"
+#include "../io/failure.h"
 #include "../page/page_layout.h"
 
 namespace quon {
@@ -11,7 +12,6 @@ namespace {
 constexpr int margin = 36;
 constexpr int letter_width = 612;
 constexpr int letter_height = 792;
-constexpr float ordinary_line_width = 0.5f;
 
 /// An object's or a key's disc: 20 map units, on a named paper at least the page's least.
 std::string disc_scale(bool paged) {
@@ -210,9 +210,9 @@ char level_name_char(const std::string& level_name, std::size_t index) {
 void write_credits_and_options(const MapOptions& options, Game game, OutputSink& out) {
     out.put("%  ------------------------------------------\n"
             "%  Created by QUON: The Vellograph, Version ");
-    out.put(version_text);
+    out.put(options.program.version);
     out.put("\n%\n");
-    for (const Credit& credit : credits) {
+    for (const Credit& credit : options.program.credits) {
         out.put("%  ");
         out.put(credit.before);
         out.put(credit.date);
@@ -296,14 +296,16 @@ void write_paper_comments(const Paper& paper, OutputSink& out) {
             " 0 () ()\n");
 }
 
-void write_paper_setup(const Paper& paper, const std::string& title, OutputSink& out) {
+void write_paper_setup(const Paper& paper, const std::string& title, std::string_view version,
+                       OutputSink& out) {
     out.put("%%BeginSetup\n"
             "/setpagedevice where { pop (<< /PageSize [" +
             std::to_string(paper.width) + " " + std::to_string(paper.height) +
             "] >> setpagedevice) cvx exec } if\n"
             "/pdfmark where { pop } { userdict /pdfmark /cleartomark load put } ifelse\n"
             "[ /Title " +
-            pdf_text_string(title) + " /Creator (QUON: The Vellograph, Version " + version_text +
+            pdf_text_string(title) + " /Creator (QUON: The Vellograph, Version " +
+            std::string(version) +
             ") /DOCINFO pdfmark\n"
             "%%EndSetup\n");
 }
@@ -318,7 +320,7 @@ void write_dsc_start(const MapOptions& options, const std::string& title, std::s
             "%%Title: ");
     out.put(printable(title));
     out.put("\n%%Creator: QUON: The Vellograph, Version ");
-    out.put(version_text);
+    out.put(options.program.version);
     out.put("\n%%Pages: ");
     out.put(pages);
     out.put("\n");
@@ -337,7 +339,7 @@ void write_dsc_start(const MapOptions& options, const std::string& title, std::s
     }
     out.put("%%EndProlog\n");
     if (options.paper) {
-        write_paper_setup(*options.paper, title, out);
+        write_paper_setup(*options.paper, title, options.program.version, out);
     }
 }
 
@@ -406,28 +408,6 @@ void write_page(const MapLevel& level, const std::string& level_name, int number
 }
 
 } // namespace
-
-void write_map_transform(std::string_view corner, PageFit fit, std::int64_t origin_x,
-                         std::int64_t origin_y, OutputSink& out) {
-    out.put("currentscreen 3 1 roll pop pop 120 45 3 -1 roll setscreen\n"
-            "newpath\n"
-            "1 setlinecap\n");
-    out.put(corner);
-    out.put(" translate\n");
-    if (fit.turned) {
-        out.put("-90 rotate\n");
-    }
-    out.put_fixed6(fit.scale);
-    out.put_char(' ');
-    out.put_fixed6(fit.scale);
-    out.put(" scale\n");
-    out.put_int(-origin_x);
-    out.put_char(' ');
-    out.put_int(-origin_y);
-    out.put(" translate\n");
-    out.put_fixed6(ordinary_line_width / fit.scale);
-    out.put(" setlinewidth\n");
-}
 
 bool write_atlas_start(const MapOptions& options, std::span<const std::string> level_names,
                        OutputSink& out) {

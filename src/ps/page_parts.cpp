@@ -4,12 +4,14 @@
 
 #include "../page/page_layout.h"
 #include "../page/text_metrics.h"
-#include "map_writer.h"
+#include "ps_parts.h"
 
 namespace quon {
 namespace {
 
 constexpr double blocking_line_width = 1.2;
+/// The thin lines' width, in page points.
+constexpr float ordinary_line_width = 0.5f;
 
 /// Page points to a hundredth, without trailing zeros: finer than any printer, and cheaper
 /// to write than six digits.
@@ -253,6 +255,28 @@ void write_exit_rings(const MapLevel& level, double scale, OutputSink& out) {
 }
 
 } // namespace
+
+void write_map_transform(std::string_view corner, PageFit fit, std::int64_t origin_x,
+                         std::int64_t origin_y, OutputSink& out) {
+    out.put("currentscreen 3 1 roll pop pop 120 45 3 -1 roll setscreen\n"
+            "newpath\n"
+            "1 setlinecap\n");
+    out.put(corner);
+    out.put(" translate\n");
+    if (fit.turned) {
+        out.put("-90 rotate\n");
+    }
+    out.put_fixed6(fit.scale);
+    out.put_char(' ');
+    out.put_fixed6(fit.scale);
+    out.put(" scale\n");
+    out.put_int(-origin_x);
+    out.put_char(' ');
+    out.put_int(-origin_y);
+    out.put(" translate\n");
+    out.put_fixed6(ordinary_line_width / fit.scale);
+    out.put(" setlinewidth\n");
+}
 
 void write_laid_out_page(const MapLevel& level, const PageLayout& layout, bool latin1_title,
                          const MapOptions& options, OutputSink& out) {

@@ -3,7 +3,7 @@
 #include <span>
 #include <vector>
 
-#include "map_writer.h"
+#include "ps_parts.h"
 
 namespace quon {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "../page/page_layout.h"
 #include "../page/text_metrics.h"
-#include "map_writer.h"
+#include "ps_parts.h"
 
 namespace quon {
 namespace {

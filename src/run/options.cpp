@@ -87,8 +87,8 @@ std::optional<Format> format_named(std::string_view text) {
     return std::nullopt;
 }
 
-MapOptions parse_command_line(std::span<const std::string> args) {
-    MapOptions options;
+RunOptions parse_command_line(std::span<const std::string> args) {
+    RunOptions options;
     // Every test looks at the argument at the current position, so a value just taken
     // by /W or /L is itself tested by the options that follow in this order.
     for (std::size_t pos = 1; pos < args.size(); ++pos) {

@@ -10,8 +10,31 @@
 
 namespace quon {
 
+/// The kind of document written: PostScript, PDF or SVG.
+enum class Format : std::uint8_t { ps, pdf, svg };
+
+/// The option state of one run: what the writers draw, and what the run itself does with
+/// the file (list it, draw one level or every one, or only show the usage screen), with the
+/// values of /P, /G and /F as typed and where they stood.
+struct RunOptions : MapOptions {
+    bool directory_listing = false;
+    /// Every level of the WAD, a page each, in one document.
+    bool all_levels = false;
+    bool show_help = false;
+    /// The values of /P, /G and /F as typed, when given.
+    std::optional<std::string> paper_text;
+    std::optional<std::string> game_text;
+    std::optional<std::string> format_text;
+    Format format = Format::ps;
+    /// Where on the command line /P, /G and /F were last given, so that the first bad one is
+    /// the one reported.
+    std::size_t paper_at = 0;
+    std::size_t game_at = 0;
+    std::size_t format_at = 0;
+};
+
 /// Reads the arguments (the first, the program's name, is skipped); never fails.
-MapOptions parse_command_line(std::span<const std::string> args);
+RunOptions parse_command_line(std::span<const std::string> args);
 
 /// The paper a /P value names: a name in any case, or a size "WxH" in whole points from
 /// 144 to 14400.

@@ -1,4 +1,4 @@
-#include "../io/credits.h"
+#include "about.h"
 #include "options.h"
 
 namespace quon {

@@ -9,7 +9,6 @@
 #include <optional>
 #include <vector>
 
-#include "../io/credits.h"
 #include "../page/page.h"
 #include "../page/text_metrics.h"
 
@@ -345,7 +344,7 @@ class DocumentParts {
                  xml_escaped(shown_utf8(page_.title)) +
                  "</title>\n"
                  "<desc>Created by QUON: The Vellograph, Version " +
-                 xml_escaped(version_text) + "\nOptions in effect:");
+                 xml_escaped(options_.program.version) + "\nOptions in effect:");
         for (const std::string& line : options_in_effect(options_, level_.game)) {
             out_.put("\n  " + xml_escaped(shown_utf8(line)));
         }

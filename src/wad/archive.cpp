@@ -1,68 +1,20 @@
-// ZIP and 7z archives through libarchive, read from any source that can seek: libarchive
-// reads a ZIP's central directory and a 7z's header at the end, then each entry's data.
+// ZIP and 7z archives through libarchive: their directory, and their entries as WADs and
+// texts.
 
 #include "archive.h"
 
 #include <algorithm>
 #include <archive.h>
-#include <archive_entry.h>
-#include <cerrno>
 #include <climits>
-#include <cstdio>
-#include <cstring>
 #include <cwchar>
+#include <archive_entry.h>
+#include <cstring>
 #include <new>
-#ifndef _WIN32
-#include <locale.h>
-#endif
+
+#include "archive_input.h"
 
 namespace quon {
 namespace {
-
-constexpr std::size_t read_unit = std::size_t{64} * 1024;
-
-/// While an archive is read, the C library's character type is UTF-8, so that libarchive
-/// can give every entry's name in UTF-8 (7z stores names as UTF-16LE and libarchive
-/// converts them through the locale, which in the "C" locale fails for any name outside
-/// ASCII). Only archive runs pay for it.
-class Utf8Names {
-  public:
-#ifdef _WIN32
-    Utf8Names() = default;
-#else
-    Utf8Names() {
-        // Made once, at the first archive, and freed when the program ends.
-        static const struct Made {
-            locale_t value = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-            Made() {
-                if (value == static_cast<locale_t>(0)) {
-                    value = newlocale(LC_CTYPE_MASK, "en_US.UTF-8", static_cast<locale_t>(0));
-                }
-            }
-            ~Made() {
-                if (value != static_cast<locale_t>(0)) {
-                    freelocale(value);
-                }
-            }
-            Made(const Made&) = delete;
-            Made& operator=(const Made&) = delete;
-        } utf8;
-        if (utf8.value != static_cast<locale_t>(0)) {
-            previous_ = uselocale(utf8.value);
-        }
-    }
-    ~Utf8Names() {
-        if (previous_ != static_cast<locale_t>(0)) {
-            uselocale(previous_);
-        }
-    }
-    Utf8Names(const Utf8Names&) = delete;
-    Utf8Names& operator=(const Utf8Names&) = delete;
-
-  private:
-    locale_t previous_ = static_cast<locale_t>(0);
-#endif
-};
 
 /// Wide characters as UTF-8 (the character type Utf8Names sets while entries are read), "?"
 /// for any that is no character.
@@ -97,139 +49,7 @@ std::string entry_path(archive_entry* entry) {
     return "?";
 }
 
-/// libarchive's reason without its closing dot, fit for a message; empty if it gives none.
-std::string reason_text(const char* reason) {
-    std::string why = reason != nullptr ? reason : "";
-    while (!why.empty() && (static_cast<unsigned char>(why.back()) <= ' ' || why.back() == '.')) {
-        why.pop_back();
-    }
-    return printable(why);
-}
-
-/// A warning that only says a name could not be converted: the entry is still good.
-bool only_a_name_warning(::archive* handle) {
-    const char* text = archive_error_string(handle);
-    return text != nullptr && std::strstr(text, "cannot be converted") != nullptr;
-}
-
 } // namespace
-
-/// An open libarchive reader over the archive's source.
-class Archive::Reader {
-  public:
-    ::archive* handle = nullptr;
-    WadSource* source = nullptr;
-    std::int64_t position = 0;
-    std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(read_unit);
-
-    ~Reader() {
-        if (handle != nullptr) {
-            archive_read_free(handle);
-        }
-    }
-
-    static la_ssize_t read(::archive*, void* data, const void** block) {
-        auto* reader = static_cast<Reader*>(data);
-        const std::size_t got =
-            reader->source->read_at(reader->position, reader->buffer.data(), reader->buffer.size());
-        reader->position += static_cast<std::int64_t>(got);
-        *block = reader->buffer.data();
-        return static_cast<la_ssize_t>(got);
-    }
-
-    static la_int64_t seek(::archive*, void* data, la_int64_t offset, int whence) {
-        auto* reader = static_cast<Reader*>(data);
-        const std::int64_t size = reader->source->size();
-        std::int64_t to = offset;
-        if (whence == SEEK_CUR) {
-            to = reader->position + offset;
-        } else if (whence == SEEK_END) {
-            to = size + offset;
-        }
-        if (to < 0 || to > size) {
-            return ARCHIVE_FATAL;
-        }
-        reader->position = to;
-        return to;
-    }
-
-    static la_int64_t skip(::archive*, void* data, la_int64_t request) {
-        auto* reader = static_cast<Reader*>(data);
-        const std::int64_t skipped =
-            std::max<std::int64_t>(0, std::min(request, reader->source->size() - reader->position));
-        reader->position += skipped;
-        return skipped;
-    }
-};
-
-/// An entry's bytes as they decompress, for a stream source. The archive's one reader is
-/// lent to the input that reads; an input it was taken from gets it back at the byte it
-/// had reached.
-class Archive::EntryInput final : public ForwardInput {
-  public:
-    EntryInput(Archive& archive, std::size_t entry, std::shared_ptr<std::optional<Failure>> damage)
-        : archive_(archive), entry_(entry), serial_(++archive.serials_),
-          damage_(std::move(damage)) {}
-
-    std::size_t read(std::uint8_t* dest, std::size_t size) override {
-        if (*damage_) {
-            return 0;
-        }
-        if (auto failure = archive_.lend_reader(entry_, serial_, fresh_, pos_)) {
-            *damage_ = std::move(failure);
-            return 0;
-        }
-        fresh_ = false;
-        std::size_t total = 0;
-        while (total < size) {
-            const la_ssize_t got =
-                archive_read_data(archive_.reader_->handle, dest + total, size - total);
-            if (got < 0) {
-                *damage_ = archive_.data_failure(entry_);
-                archive_.reader_.reset();
-                break;
-            }
-            if (got == 0) {
-                break;
-            }
-            total += static_cast<std::size_t>(got);
-        }
-        pos_ += static_cast<std::int64_t>(total);
-        if (pos_ == archive_.entries_[entry_].size && !*damage_ && !checked_) {
-            // At the claimed end: one read more lets libarchive check the entry's checksum
-            // and find data past the claim.
-            checked_ = true;
-            std::uint8_t past[1];
-            const la_ssize_t got = archive_read_data(archive_.reader_->handle, past, 1);
-            if (got != 0) {
-                *damage_ = got < 0 ? archive_.data_failure(entry_)
-                                   : Failure{"Error: " + archive_.shown_entry(entry_) +
-                                             " decompresses past the " + std::to_string(pos_) +
-                                             " bytes it claims.\n"};
-                archive_.reader_.reset();
-            }
-        }
-        return total;
-    }
-
-    bool restart() override {
-        if (*damage_) {
-            return false;
-        }
-        pos_ = 0;
-        fresh_ = true;
-        return true;
-    }
-
-  private:
-    Archive& archive_;
-    std::size_t entry_;
-    std::uint64_t serial_;
-    std::shared_ptr<std::optional<Failure>> damage_;
-    std::int64_t pos_ = 0;
-    bool fresh_ = true;
-    bool checked_ = false;
-};
 
 bool starts_as_archive(WadSource& source) {
     std::uint8_t start[6] = {};
@@ -244,113 +64,6 @@ bool starts_as_archive(WadSource& source) {
 
 Archive::~Archive() = default;
 
-Failure Archive::damaged(const char* reason) const {
-    const std::string why = reason_text(reason);
-    return Failure{"Error: " + shown_name_ + " is damaged (" +
-                   (why.empty() ? "the data ends early" : why) + ").\n"};
-}
-
-Failure Archive::data_failure(std::size_t entry) const {
-    ::archive* handle = reader_->handle;
-    const std::string at = "Error: " + shown_name_ + ": entry " + printable(entries_[entry].path);
-    const std::string why = reason_text(archive_error_string(handle));
-    if (archive_errno(handle) == ENOMEM) {
-        return Failure{at + " could not be given memory to decompress.\n", Stream::standard_output,
-                       255};
-    }
-    // libarchive gives an unknown method the error number of damage; its text tells.
-    if (why.starts_with("Unsupported")) {
-        return Failure{at + " is compressed with a method quon cannot read (" + why + ").\n"};
-    }
-    if (entries_[entry].encrypted) {
-        return Failure{at + " is encrypted, which quon does not read.\n"};
-    }
-    return Failure{at + " is damaged (" + (why.empty() ? "the data ends early" : why) + ").\n"};
-}
-
-std::optional<Failure> Archive::start_reading() {
-    reader_ = std::make_unique<Reader>();
-    reader_at_ = -1;
-    reading_for_ = 0;
-    reader_->source = source_.get();
-    reader_->handle = archive_read_new();
-    if (reader_->handle == nullptr) {
-        reader_.reset();
-        return Failure{"Error: Could not allocate memory to read " + shown_name_ + ".\n",
-                       Stream::standard_error, 255};
-    }
-    archive_read_support_format_zip(reader_->handle);
-    archive_read_support_format_7zip(reader_->handle);
-    archive_read_set_read_callback(reader_->handle, Reader::read);
-    archive_read_set_seek_callback(reader_->handle, Reader::seek);
-    archive_read_set_skip_callback(reader_->handle, Reader::skip);
-    archive_read_set_callback_data(reader_->handle, reader_.get());
-    if (archive_read_open1(reader_->handle) != ARCHIVE_OK) {
-        const Failure failure = damaged(archive_error_string(reader_->handle));
-        reader_.reset();
-        return failure;
-    }
-    return std::nullopt;
-}
-
-namespace {
-
-enum class Header { entry, end, damage };
-
-/// Reads the next header. A warning is damage too (a bad checksum, a size that does not
-/// agree), unless it only says a name could not be converted.
-Header next_header(::archive* handle, archive_entry*& entry) {
-    const int status = archive_read_next_header(handle, &entry);
-    if (status == ARCHIVE_EOF) {
-        return Header::end;
-    }
-    return status == ARCHIVE_OK || (status == ARCHIVE_WARN && only_a_name_warning(handle))
-               ? Header::entry
-               : Header::damage;
-}
-
-} // namespace
-
-std::optional<Failure> Archive::lend_reader(std::size_t entry, std::uint64_t serial, bool fresh,
-                                            std::int64_t pos) {
-    const auto index = static_cast<std::int64_t>(entry);
-    if (reader_ && reader_at_ == index && reading_for_ == serial && !fresh) {
-        return std::nullopt;
-    }
-    const Utf8Names names;
-    if (!reader_ || reader_at_ >= index) {
-        if (auto failure = start_reading()) {
-            return failure;
-        }
-    }
-    while (reader_at_ < index) {
-        archive_entry* header = nullptr;
-        const Header got = next_header(reader_->handle, header);
-        if (got != Header::entry) {
-            Failure failure =
-                damaged(got == Header::damage ? archive_error_string(reader_->handle) : nullptr);
-            reader_.reset();
-            return failure;
-        }
-        ++reader_at_;
-    }
-    reading_for_ = serial;
-    // Back where the input had reached: the bytes before are decompressed again.
-    std::uint8_t scratch[4096];
-    while (pos > 0) {
-        const la_ssize_t got = archive_read_data(
-            reader_->handle, scratch,
-            static_cast<std::size_t>(std::min<std::int64_t>(pos, sizeof scratch)));
-        if (got <= 0) {
-            Failure failure = got < 0 ? data_failure(entry) : damaged(nullptr);
-            reader_.reset();
-            return failure;
-        }
-        pos -= got;
-    }
-    return std::nullopt;
-}
-
 Result<std::unique_ptr<Archive>> Archive::open(std::unique_ptr<WadSource> source,
                                                const std::string& shown_name) {
     std::unique_ptr<Archive> archive(new Archive());
@@ -359,41 +72,48 @@ Result<std::unique_ptr<Archive>> Archive::open(std::unique_ptr<WadSource> source
         // A stream: read whole, so that the archive can be read out of order.
         switch (source->reach(stream_limit)) {
         case ReadStatus::ok:
-            return Failure{"Error: " + shown_name + " is an archive larger than the " +
-                           std::to_string(stream_limit) +
-                           " bytes (1 GiB) that quon reads from a stream.\n"};
+            return Failure{FailureKind::input, shown_name + " is an archive larger than the " +
+                                                   std::to_string(stream_limit) +
+                                                   " bytes (1 GiB) that quon reads from a stream."};
         case ReadStatus::no_memory:
             return lump_allocation_failure(source->arrived());
         case ReadStatus::ended:
             break;
         }
         const std::int64_t length = source->arrived();
-        source->plan({PlannedRead{0, length, 0}});
         LumpBytes bytes;
-        if (source->read_block(0, length, 0, bytes) != ReadStatus::ok) {
-            return lump_allocation_failure(length);
+        {
+            WadSource::Plan whole;
+            whole.begin_part();
+            whole.add({0, length});
+            const std::vector<PlannedPart> planned = source->plan(std::move(whole));
+            if (source->read_block(0, length, 0, bytes) != ReadStatus::ok) {
+                return lump_allocation_failure(length);
+            }
         }
         source = std::make_unique<MemorySource>(std::move(bytes));
     }
     archive->source_ = std::move(source);
+    archive->reader_ = std::make_unique<ArchiveReader>(*archive->source_, shown_name);
+    ArchiveReader& reader = *archive->reader_;
     const Utf8Names names;
-    if (auto failure = archive->start_reading()) {
+    if (auto failure = reader.start()) {
         return *failure;
     }
-    ::archive* handle = archive->reader_->handle;
+    ::archive* handle = reader.handle();
     for (;;) {
         archive_entry* entry = nullptr;
-        const Header got = next_header(handle, entry);
-        if (got == Header::end) {
+        const ArchiveHeader got = reader.next_header(entry);
+        if (got == ArchiveHeader::end) {
             break;
         }
-        if (got == Header::damage) {
+        if (got == ArchiveHeader::damage) {
             if (archive_read_has_encrypted_entries(handle) == 1 && archive->entries_.empty()) {
                 // 7z with encrypted headers: not even the names can be read.
-                return Failure{"Error: " + shown_name +
-                               " is encrypted, which quon does not read.\n"};
+                return Failure{FailureKind::input,
+                               shown_name + " is encrypted, which quon does not read."};
             }
-            return archive->damaged(archive_error_string(handle));
+            return reader.damaged(archive_error_string(handle));
         }
         const auto type = archive_entry_filetype(entry);
         archive->entries_.push_back(
@@ -403,11 +123,9 @@ Result<std::unique_ptr<Archive>> Archive::open(std::unique_ptr<WadSource> source
                          type == AE_IFREG,
                          type == AE_IFLNK,
                          archive_entry_is_encrypted(entry) != 0});
-        ++archive->reader_at_;
     }
     archive->seven_zip_ = archive_format(handle) == ARCHIVE_FORMAT_7ZIP;
-    archive->reader_.reset();
-    archive->reader_at_ = -1;
+    reader.close();
 
     // What macOS's zip adds is no part of the mod; a top folder every other entry lies in
     // (a mod zipped with its folder) is taken away.
@@ -442,7 +160,7 @@ Result<std::unique_ptr<Archive>> Archive::open(std::unique_ptr<WadSource> source
     return archive;
 }
 
-std::vector<LevelPlace> Archive::places(std::vector<std::string>& left_out) const {
+std::vector<LevelPlace> Archive::places(std::vector<Failure>& left_out) const {
     std::vector<std::size_t> order;
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         if (!entries_[i].name.empty() && (entries_[i].regular || entries_[i].link)) {
@@ -471,8 +189,8 @@ std::vector<LevelPlace> Archive::places(std::vector<std::string>& left_out) cons
             continue; // not directly in maps/
         }
         if (map.size() > 8) {
-            left_out.push_back("Error: " + shown_entry(i) +
-                               " names a map of more than 8 characters.\n");
+            left_out.push_back(Failure{FailureKind::input,
+                                       shown_entry(i) + " names a map of more than 8 characters."});
             continue;
         }
         found.push_back({i, false, to_upper_ascii(map)});
@@ -501,48 +219,50 @@ std::string Archive::shown_entry(std::size_t entry) const {
     return printable(entries_[entry].path) + " in " + shown_name_;
 }
 
-std::optional<Failure> Archive::explain(const EntryWad& wad, const Failure* failure) const {
-    if (*wad.damage) {
-        return **wad.damage;
+EntryFacts Archive::facts(std::size_t entry) const {
+    const ArchiveEntry& found = entries_[entry];
+    return EntryFacts{found.path, shown_entry(entry), found.size, found.encrypted};
+}
+
+Failure Archive::of_entry(std::size_t entry, Failure failure) const {
+    if (failure.bytes >= 0) {
+        failure.text = "Could not allocate " + std::to_string(failure.bytes) + " bytes for entry " +
+                       printable(entries_[entry].path) + " of " + shown_name_ + ".";
+        if (failure.kind == FailureKind::directory_memory) {
+            failure.kind = FailureKind::archive_memory;
+        }
     }
-    if (failure == nullptr) {
-        return std::nullopt;
-    }
-    Failure told = *failure;
-    if (told.allocation >= 0) {
-        told.message = "Error: Could not allocate " + std::to_string(told.allocation) +
-                       " bytes for entry " + printable(entries_[wad.entry].path) + " of " +
-                       shown_name_ + ".\n";
-        told.status = 255;
-    }
-    return told;
+    return failure;
 }
 
 Result<std::optional<EntryWad>> Archive::open_wad(std::size_t index, bool root_wad) {
     const ArchiveEntry& entry = entries_[index];
-    const std::string at = "Error: " + shown_name_ + ": entry " + printable(entry.path);
+    const std::string at = shown_name_ + ": entry " + printable(entry.path);
     if (entry.link) {
-        return Failure{at + " is a symbolic link, which quon does not follow.\n"};
+        return Failure{FailureKind::input, at + " is a symbolic link, which quon does not follow."};
     }
     if (entry.encrypted) {
-        return Failure{at + " is encrypted, which quon does not read.\n"};
+        return Failure{FailureKind::input, at + " is encrypted, which quon does not read."};
     }
     if (entry.size > entry_limit) {
-        return Failure{"Error: " + shown_entry(index) + " claims " + std::to_string(entry.size) +
-                       " bytes, past the 1 GiB that quon reads.\n"};
+        return Failure{FailureKind::input, shown_entry(index) + " claims " +
+                                               std::to_string(entry.size) +
+                                               " bytes, past the 1 GiB that quon reads."};
     }
     EntryWad opened;
     opened.entry = index;
-    opened.damage = std::make_shared<std::optional<Failure>>();
-    // A zip entry decompresses on its own, so its bytes can be had again from its start;
-    // a 7z entry only by decompressing all before it in its block, so what arrives is kept.
-    auto source = make_stream_source(std::make_unique<EntryInput>(*this, index, opened.damage),
-                                     entry_limit, !seven_zip_);
+    // What arrives is kept until the reads are planned, so that the entry decompresses
+    // once: a 7z entry can be reached again only by decompressing all before it in its
+    // block. A zip entry past held_entry_limit, which decompresses on its own, is instead
+    // decompressed again from its start for bytes needed again.
+    const bool again = !seven_zip_ && (entry.size < 0 || entry.size > held_entry_limit);
+    auto source =
+        make_stream_source(make_entry_input(*reader_, index, facts(index)), entry_limit, again);
     if (root_wad) {
         std::uint8_t signature[4] = {};
         if (source->read_at(0, signature, sizeof signature) < sizeof signature) {
-            if (*opened.damage) {
-                return **opened.damage;
+            if (auto damage = source->failure()) {
+                return *damage;
             }
             return std::optional<EntryWad>();
         }
@@ -552,10 +272,13 @@ Result<std::optional<EntryWad>> Archive::open_wad(std::size_t index, bool root_w
     }
     const std::string shown = shown_entry(index);
     auto wad = read_wad(std::move(source), shown, shown);
-    if (auto failure = explain(opened, wad.ok() ? nullptr : &wad.failure())) {
-        return *failure;
+    if (!wad.ok()) {
+        return of_entry(index, wad.failure());
     }
     opened.wad = std::move(wad.value());
+    if (auto damage = opened.damage()) {
+        return *damage;
+    }
     return std::optional<EntryWad>(std::move(opened));
 }
 
@@ -564,16 +287,15 @@ std::optional<std::string> Archive::read_text(std::size_t entry, std::int64_t li
     if (!found.regular || found.encrypted || found.size > limit) {
         return std::nullopt;
     }
-    auto damage = std::make_shared<std::optional<Failure>>();
-    auto source = make_stream_source(std::make_unique<EntryInput>(*this, entry, damage),
-                                     entry_limit, !seven_zip_);
+    auto source = make_stream_source(make_entry_input(*reader_, entry, facts(entry)), entry_limit,
+                                     !seven_zip_);
     const std::int64_t want = found.size >= 0 ? found.size : limit;
     LumpBytes bytes;
     if (!try_allocate(bytes, static_cast<std::size_t>(want))) {
         return std::nullopt;
     }
     const std::size_t got = source->read_at(0, bytes.data(), bytes.size());
-    if (*damage) {
+    if (source->failure()) {
         return std::nullopt;
     }
     return std::string(reinterpret_cast<const char*>(bytes.data()), got);

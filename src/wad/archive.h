@@ -41,11 +41,17 @@ struct EntryWad {
     WadDirectory wad;
     std::size_t entry = 0;
     /// The decompression's own failure, once met: it explains a read that came up short.
-    std::shared_ptr<std::optional<Failure>> damage;
+    std::optional<Failure> damage() const { return wad.handle->failure(); }
 };
+
+class ArchiveReader;
+struct EntryFacts;
 
 /// The most quon takes of one entry.
 inline constexpr std::int64_t entry_limit = std::int64_t{1} << 30;
+/// The largest zip entry opened as a WAD whose bytes are held as they arrive, so that it
+/// is decompressed once.
+inline constexpr std::int64_t held_entry_limit = std::int64_t{64} << 20;
 
 /// Whether the source starts as a ZIP archive (.pk3, .pke, .zip) or a 7z archive (.pk7)
 /// does.
@@ -68,8 +74,8 @@ class Archive {
     const std::vector<ArchiveEntry>& entries() const { return entries_; }
 
     /// The entries that give levels, in the order of their names without regard to case,
-    /// and the messages for maps whose name is too long to be a level's.
-    std::vector<LevelPlace> places(std::vector<std::string>& left_out) const;
+    /// and the failures of maps whose name is too long to be a level's.
+    std::vector<LevelPlace> places(std::vector<Failure>& left_out) const;
 
     /// Opens the entry as a WAD and reads its directory. A WAD at the root that is none
     /// (no signature) gives nothing, in silence.
@@ -109,36 +115,25 @@ class Archive {
     /// where the archive cannot reach the entry again without decompressing all before it.
     void settle(EntryWad& wad);
 
-    /// The failure of a read from the opened entry, told as the entry's own where its
-    /// decompression failed or memory ran out; nothing where the read went well.
-    std::optional<Failure> explain(const EntryWad& wad, const Failure* failure) const;
+    /// The failure of a read from the entry, told as the entry's where memory ran out.
+    Failure of_entry(std::size_t entry, Failure failure) const;
 
     /// "maps/MAP01.wad in MOD.PK3": the entry named for messages.
     std::string shown_entry(std::size_t entry) const;
 
   private:
-    class Reader;
-    class EntryInput;
     Archive() = default;
-    Failure damaged(const char* reason) const;
-    Failure data_failure(std::size_t entry) const;
-    std::optional<Failure> start_reading();
     /// The entry's whole text, up to limit bytes; nothing where it cannot be read.
     std::optional<std::string> read_text(std::size_t entry, std::int64_t limit);
-    /// Puts the reader at the entry's data, pos bytes in, for the input of that serial.
-    std::optional<Failure> lend_reader(std::size_t entry, std::uint64_t serial, bool fresh,
-                                       std::int64_t pos);
+    /// What the messages about the entry tell of it.
+    EntryFacts facts(std::size_t entry) const;
 
     std::unique_ptr<WadSource> source_;
     std::string shown_name_;
     std::vector<ArchiveEntry> entries_;
     bool seven_zip_ = false;
-    /// The reader that is open, the entry whose header it read last, and the input it
-    /// reads that entry's data for.
-    std::unique_ptr<Reader> reader_;
-    std::int64_t reader_at_ = -1;
-    std::uint64_t reading_for_ = 0;
-    std::uint64_t serials_ = 0;
+    /// The archive's one libarchive reader, over source_.
+    std::unique_ptr<ArchiveReader> reader_;
 };
 
 /// One line per entry: its index, its uncompressed size ("?" where the archive does not

@@ -5,9 +5,12 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <new>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "../io/failure.h"
@@ -91,7 +94,14 @@ class LumpBytes {
 };
 
 /// Gives bytes a block of size bytes; false when memory runs out.
-bool try_allocate(LumpBytes& bytes, std::size_t size);
+inline bool try_allocate(LumpBytes& bytes, std::size_t size) {
+    try {
+        bytes = LumpBytes(size);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
 
 /// The message for a level's bytes that get no memory: on standard output, status 255.
 Failure lump_allocation_failure(std::int64_t bytes);
@@ -104,11 +114,41 @@ enum class ReadStatus {
     no_memory,
 };
 
-/// A byte range the run will read whole, named by the level it is read for.
-struct PlannedRead {
+/// Bytes a later read takes whole.
+struct ByteRange {
     std::int64_t offset = 0;
     std::int64_t length = 0;
-    std::int32_t owner = 0;
+};
+
+class WadSource;
+
+/// A part of the reads planned on a source (a level's lumps, the texts that name levels):
+/// while it lasts, a stream keeps the bytes its reads still need; once released or ended,
+/// they are given up.
+class PlannedPart {
+  public:
+    PlannedPart() = default;
+    PlannedPart(WadSource& source, std::size_t part) : source_(&source), part_(part) {}
+    PlannedPart(PlannedPart&& other) noexcept
+        : source_(std::exchange(other.source_, nullptr)), part_(other.part_) {}
+    PlannedPart& operator=(PlannedPart&& other) noexcept {
+        if (this != &other) {
+            release();
+            source_ = std::exchange(other.source_, nullptr);
+            part_ = other.part_;
+        }
+        return *this;
+    }
+    PlannedPart(const PlannedPart&) = delete;
+    PlannedPart& operator=(const PlannedPart&) = delete;
+    ~PlannedPart() { release(); }
+
+    /// The part's reads are done, or will not be made.
+    void release();
+
+  private:
+    WadSource* source_ = nullptr;
+    std::size_t part_ = 0;
 };
 
 /// The bytes of a WAD file: a file on disk, a stream read forward, or memory in tests and
@@ -133,17 +173,50 @@ class WadSource {
     /// Reads length bytes at offset into a new block, followed by padding NUL bytes.
     virtual ReadStatus read_block(std::int64_t offset, std::int64_t length, std::size_t padding,
                                   LumpBytes& bytes);
-    /// The reads still to come. A stream then keeps only the bytes they need.
-    // NOLINTNEXTLINE(performance-unnecessary-value-param): an override may keep the reads.
-    virtual void plan(std::vector<PlannedRead> reads) { static_cast<void>(reads); }
-    /// The owner's planned reads are done, or will not be made.
-    virtual void release(std::int32_t owner) { static_cast<void>(owner); }
+    /// A planned read and the part it belongs to.
+    struct PartRead {
+        ByteRange bytes;
+        std::size_t part = 0;
+    };
+
+    /// The reads still to come, in parts, as they are planned.
+    class Plan {
+      public:
+        /// Begins a part: the reads added from now on are its.
+        void begin_part() { ++parts_; }
+        /// A read of the part begun last.
+        void add(ByteRange bytes) { reads_.push_back({bytes, parts_ - 1}); }
+
+      private:
+        friend class WadSource;
+        std::vector<PartRead> reads_;
+        std::size_t parts_ = 0;
+    };
+
+    /// Plans the reads still to come, once for the source: a stream then keeps only the
+    /// bytes they need, each part's until it is released. Gives the parts, in order.
+    std::vector<PlannedPart> plan(Plan plan);
     /// The errno value of the last failed read, 0 if none failed.
     int error() const { return error_; }
+    /// The failure of what the bytes come from, once met (an archive's entry that cannot be
+    /// decompressed): it explains a read that came up short.
+    virtual std::optional<Failure> failure() const { return std::nullopt; }
 
   protected:
+    virtual void keep_for(std::vector<PartRead> reads) { static_cast<void>(reads); }
+    virtual void release_part(std::size_t part) { static_cast<void>(part); }
+
     int error_ = 0;
+
+  private:
+    friend class PlannedPart;
 };
+
+inline void PlannedPart::release() {
+    if (source_ != nullptr) {
+        std::exchange(source_, nullptr)->release_part(part_);
+    }
+}
 
 /// A WAD file held in memory.
 class MemorySource final : public WadSource {
@@ -183,6 +256,9 @@ class ForwardInput {
     virtual bool restart() { return false; }
     /// The errno value of the last failed read, 0 if none failed.
     virtual int error() const { return 0; }
+    /// The input's own failure, once met (an entry that cannot be decompressed): it
+    /// explains a read that came up short.
+    virtual std::optional<Failure> failure() const { return std::nullopt; }
 };
 
 /// A source that reads the input forward, no further than limit bytes, keeping only the

@@ -5,7 +5,7 @@
 #include <array>
 
 #include "game/line_actions.h"
-#include "level/map_level.h"
+#include "level/level_source.h"
 #include "level_formats.h"
 #include "support/test_wad.h"
 
@@ -196,12 +196,14 @@ TEST(LineKinds, LockNumbers) {
 std::pair<LineKind, bool> read_line(const build::Bytes& wad) {
     auto opened = open_wad("k.wad", test::memory_opener(wad));
     if (!opened.ok()) {
-        ADD_FAILURE() << opened.failure().message;
+        ADD_FAILURE() << opened.failure().text;
         return {K::plain, false};
     }
-    const auto read = read_level(opened.value(), "MAP01");
+    const auto levels = wad_levels(std::move(opened.value()), "K.WAD", {});
+    const auto chosen = levels->choose("MAP01");
+    const auto read = chosen ? Result<MapLevel>(*chosen) : levels->read(0);
     if (!read.ok() || read.value().lines.size() != 1) {
-        ADD_FAILURE() << (read.ok() ? "not one line" : read.failure().message);
+        ADD_FAILURE() << (read.ok() ? "not one line" : read.failure().text);
         return {K::plain, false};
     }
     return {read.value().lines[0].kind, read.value().lines[0].blocking};

@@ -195,8 +195,8 @@ draws big.pk3 hall.wad /L MAP01 /S3
 zeros_refused="Error: maps/MAP02.wad in BIG.PK3 is not a WAD file: it starts with ????, not IWAD or PWAD."
 refuses big.pk3 1 "$zeros_refused" /L MAP02
 pages_of_atlas big.pk3 "$zeros_refused" MAP01
-# The directory after the zeros, as most WADs have it: a zip entry is decompressed again
-# for the level's lumps, not held.
+# The directory after the zeros, as most WADs have it: a zip entry past 64 MiB is
+# decompressed again for the level's lumps, not held.
 mkdir -p big/maps
 mv wads/big-last.wad big/maps/MAP01.wad
 (cd big && zip -q -1 ../big-last.pk3 maps/MAP01.wad) || fail "could not pack big-last.pk3"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <random>
 
-#include "level/map_level.h"
+#include "level/reader_parts.h"
 #include "level_formats.h"
 #include "support/test_wad.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "level/map_level.h"
+#include "level/reader_parts.h"
 #include "level_formats.h"
 #include "support/test_wad.h"
 
@@ -15,7 +15,7 @@ Result<MapLevel> parse(const std::string& text) {
 
 std::string error_of(const std::string& text) {
     const auto level = parse(text);
-    return level.ok() ? "<no error>" : level.failure().message;
+    return level.ok() ? "<no error>" : level.failure().text;
 }
 
 TEST(Udmf, GrammarAsEditorsWriteIt) {
@@ -33,7 +33,7 @@ sector { special = 1024; }
 linedef { v1 = 1; v2 = 0; secret = true; sidefront = -1; }
 )";
     auto level = parse(text);
-    ASSERT_TRUE(level.ok()) << level.failure().message;
+    ASSERT_TRUE(level.ok()) << level.failure().text;
     const MapLevel& map = level.value();
     ASSERT_EQ(map.lines.size(), 2u);
     // Vertex 0 is (16, -1): -0.5 rounds away from zero. Vertex 1 is (10, 15) from octal 012.
@@ -62,14 +62,14 @@ TEST(Udmf, ByteOrderMarkAndFloatAngles) {
     const auto level = parse("\xEF\xBB\xBFvertex { x = 0; y = 0; } vertex { x = 1; y = 1; }\n"
                              "thing { x = 0; y = 0; type = 1; angle = 89.5; }\n"
                              "thing { x = 0; y = 0; type = 1; angle = -45.4; }");
-    ASSERT_TRUE(level.ok()) << level.failure().message;
+    ASSERT_TRUE(level.ok()) << level.failure().text;
     ASSERT_EQ(level.value().things.size(), 2u);
     EXPECT_EQ(level.value().things[0].angle, 90);
     EXPECT_EQ(level.value().things[1].angle, -45);
     // Only at the start: elsewhere it is no part of the grammar.
     EXPECT_EQ(error_of("vertex { x = 0; y = 0; }\n\xEF\xBB\xBF"),
-              "Error: The TEXTMAP of level MAP01 is malformed at line 2: expected a block or a "
-              "global assignment.\n");
+              "The TEXTMAP of level MAP01 is malformed at line 2: expected a block or a "
+              "global assignment.");
 }
 
 TEST(Udmf, CoordinatesRoundHalvesAwayFromZero) {
@@ -105,13 +105,13 @@ TEST(Udmf, CoordinatesRoundHalvesAwayFromZero) {
                                  "; y = 0; } vertex { x = 0; y = 0; } linedef { v1 = 0; v2 = 1; }";
         const auto level = parse(text);
         if (c.in_range) {
-            ASSERT_TRUE(level.ok()) << level.failure().message;
+            ASSERT_TRUE(level.ok()) << level.failure().text;
             EXPECT_EQ(level.value().lines[0].start_x, c.expected);
         } else {
             ASSERT_FALSE(level.ok());
-            EXPECT_EQ(level.failure().message,
-                      "Error: Vertex 0 of level MAP01 has x = " + std::string(c.written) +
-                          ", which lies outside -32768 to 32767.\n");
+            EXPECT_EQ(level.failure().text,
+                      "Vertex 0 of level MAP01 has x = " + std::string(c.written) +
+                          ", which lies outside -32768 to 32767.");
         }
     }
 }
@@ -157,8 +157,8 @@ TEST(Udmf, SyntaxErrorsNameTheLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(error_of(c.text), "Error: The TEXTMAP of level MAP01 is malformed at " +
-                                        std::string(c.message) + "\n");
+        EXPECT_EQ(error_of(c.text),
+                  "The TEXTMAP of level MAP01 is malformed at " + std::string(c.message));
     }
 }
 
@@ -203,10 +203,10 @@ TEST(Udmf, ABlockLaidOutAsTheOnesBeforeItIsReadByItsOwnBytes) {
         const auto level = parse(text);
         if (*c.error != '\0') {
             ASSERT_FALSE(level.ok());
-            EXPECT_EQ(level.failure().message, "Error: " + std::string(c.error) + "\n");
+            EXPECT_EQ(level.failure().text, c.error);
             continue;
         }
-        ASSERT_TRUE(level.ok()) << level.failure().message;
+        ASSERT_TRUE(level.ok()) << level.failure().text;
         ASSERT_EQ(level.value().things.size(), 3u);
         EXPECT_EQ(level.value().things[2].x, c.x);
         EXPECT_EQ((level.value().things[2].presence & presence::skills_1_2) != 0, c.easy);
@@ -285,8 +285,8 @@ TEST(Udmf, AKeyIsAnIdentifierOrAnUnsignedInteger) {
     const std::string walls = "vertex { x = 0; y = 0; } vertex { x = 1; y = 1; }\n";
     const auto fault = [](int line, const char* expected) {
         return *expected == '\0' ? std::string("<no error>")
-                                 : "Error: The TEXTMAP of level MAP01 is malformed at line " +
-                                       std::to_string(line) + ": " + expected + "\n";
+                                 : "The TEXTMAP of level MAP01 is malformed at line " +
+                                       std::to_string(line) + ": " + expected;
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
@@ -349,7 +349,7 @@ TEST(Udmf, RecordErrorsNameTheRecordTheKeyAndTheValue) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(error_of(c.text), "Error: " + c.message + "\n");
+        EXPECT_EQ(error_of(c.text), c.message);
     }
 }
 
@@ -366,7 +366,7 @@ TEST(Udmf, SidesAndSectorsOutsideTheirRecordsLoseTheGray) {
                              "linedef { v1 = 0; v2 = 1; sidefront = -7; }\n"
                              "linedef { v1 = 0; v2 = 1; }\n";
     auto level = parse(text);
-    ASSERT_TRUE(level.ok()) << level.failure().message;
+    ASSERT_TRUE(level.ok()) << level.failure().text;
     std::string grays;
     for (const MapLine& line : level.value().lines) {
         grays += line.kind == LineKind::secret ? 'g' : '-';

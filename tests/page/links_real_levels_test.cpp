@@ -12,6 +12,7 @@
 #include <set>
 
 #include "../../src/game/line_actions.h"
+#include "../../src/level/level_source.h"
 #include "../../src/level/map_level.h"
 #include "../../src/page/links.h"
 
@@ -216,14 +217,18 @@ TEST(LinksOfRealLevels, LieWhereTheLevelsPutThem) {
     for (const fs::path& path : wads) {
         auto wad = open_wad(path.string());
         ASSERT_TRUE(wad.ok()) << path;
-        for (const std::int32_t marker : level_markers(wad.value())) {
-            const std::string name =
-                path.filename().string() + " " + wad.value().entry(marker).name();
-            auto level = read_level_at(wad.value(), marker, name, {}, true, true, true);
-            if (!level.ok()) {
-                continue;
+        LevelReading reading;
+        reading.areas = reading.hidden_out = reading.links = true;
+        const auto levels = wad_levels(std::move(wad.value()), path.filename().string(), reading);
+        if (levels->choose_all()) {
+            continue;
+        }
+        for (std::size_t i = 0; i < levels->levels().size(); ++i) {
+            auto level = levels->read(i);
+            if (level.ok()) {
+                check_level(level.value(),
+                            path.filename().string() + " " + levels->levels()[i].name, tally);
             }
-            check_level(level.value(), name, tally);
         }
     }
     std::printf("%zu levels: %zu target and secret points inside their sectors (%zu targets "

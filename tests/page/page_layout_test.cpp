@@ -11,7 +11,7 @@
 #include "level/map_level.h"
 #include "page/page_layout.h"
 #include "page/text_metrics.h"
-#include "ps/map_writer.h"
+#include "ps/ps_parts.h"
 
 namespace quon {
 namespace {

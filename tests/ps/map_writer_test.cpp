@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "ps/map_writer.h"
+#include "level/reader_parts.h"
+#include "ps/ps_parts.h"
 #include "support/test_wad.h"
 
 namespace quon {

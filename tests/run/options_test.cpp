@@ -6,7 +6,7 @@ namespace quon {
 namespace {
 
 /// File, level, then the options that changed a flag, in the order of the option table.
-std::string describe(const MapOptions& o) {
+std::string describe(const RunOptions& o) {
     std::string text = o.wad_file + "|" + o.level_name + "|";
     const std::pair<bool, const char*> flags[] = {
         {o.directory_listing, " D"},

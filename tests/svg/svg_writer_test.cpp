@@ -14,6 +14,7 @@
 #include "io/output_sink.h"
 #include "level/map_level.h"
 #include "page/page.h"
+#include "run/about.h"
 #include "svg/svg_writer.h"
 
 namespace quon {
@@ -49,7 +50,7 @@ MapOptions skill_3_run(bool colour = false) {
     MapOptions options;
     options.skill_3 = true;
     options.colour = colour;
-    options.format = Format::svg;
+    options.program = program_text;
     options.wad_file = "test.wad";
     options.level_name = "MAP01";
     return options;

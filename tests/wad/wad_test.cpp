@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "level/map_level.h"
+#include "level/level_source.h"
 #include "support/test_wad.h"
 
 namespace quon {
@@ -44,36 +44,35 @@ TEST(OpenWad, RefusesHeadersItCannotUse) {
         std::string message;
     };
     const Case cases[] = {
-        {"empty file", {}, "Error: MAPS.WAD is too short to be a WAD file.\n"},
-        {"11 bytes", Bytes(11, 0), "Error: MAPS.WAD is too short to be a WAD file.\n"},
+        {"empty file", {}, "MAPS.WAD is too short to be a WAD file."},
+        {"11 bytes", Bytes(11, 0), "MAPS.WAD is too short to be a WAD file."},
         {"a ZIP archive", starting_with({'P', 'K', 3, 4}),
-         "Error: MAPS.WAD is not a WAD file: it starts with PK??, not IWAD or PWAD.\n"},
+         "MAPS.WAD is not a WAD file: it starts with PK??, not IWAD or PWAD."},
         {"another four letters", header(1, 12, "ABCD"),
-         "Error: MAPS.WAD is not a WAD file: it starts with ABCD, not IWAD or PWAD.\n"},
+         "MAPS.WAD is not a WAD file: it starts with ABCD, not IWAD or PWAD."},
         {"lower case", header(0, 12, "pwad"),
-         "Error: MAPS.WAD is not a WAD file: it starts with pwad, not IWAD or PWAD.\n"},
-        {"negative count", header(-1, 12), "Error: MAPS.WAD has a damaged header.\n"},
-        {"negative offset", header(1, -12), "Error: MAPS.WAD has a damaged header.\n"},
+         "MAPS.WAD is not a WAD file: it starts with pwad, not IWAD or PWAD."},
+        {"negative count", header(-1, 12), "MAPS.WAD has a damaged header."},
+        {"negative offset", header(1, -12), "MAPS.WAD has a damaged header."},
         {"directory larger than the file", huge_claim,
-         "Error: The directory of MAPS.WAD ends at byte 80012, past the end of the file (1000 "
-         "bytes).\n"},
+         "The directory of MAPS.WAD ends at byte 80012, past the end of the file (1000 "
+         "bytes)."},
         {"part of the directory in the file", part_of_a_directory,
-         "Error: The directory of MAPS.WAD ends at byte 65532, past the end of the file (34 "
-         "bytes).\n"},
+         "The directory of MAPS.WAD ends at byte 65532, past the end of the file (34 "
+         "bytes)."},
         {"directory after the end", header(1, 5000),
-         "Error: The directory of MAPS.WAD ends at byte 5016, past the end of the file (12 "
-         "bytes).\n"},
+         "The directory of MAPS.WAD ends at byte 5016, past the end of the file (12 "
+         "bytes)."},
         {"largest count", header(0x7FFFFFFF, 12),
-         "Error: The directory of MAPS.WAD ends at byte 34359738364, past the end of the file "
-         "(12 bytes).\n"},
+         "The directory of MAPS.WAD ends at byte 34359738364, past the end of the file "
+         "(12 bytes)."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const auto wad = open_bytes(c.bytes);
         ASSERT_FALSE(wad.ok());
-        EXPECT_EQ(wad.failure().message, c.message);
-        EXPECT_EQ(wad.failure().stream, Stream::standard_error);
-        EXPECT_EQ(wad.failure().status, 1);
+        EXPECT_EQ(wad.failure().text, c.message);
+        EXPECT_EQ(wad.failure().kind, FailureKind::input);
     }
 }
 
@@ -159,8 +158,10 @@ TEST(ReadLevel, FindsEachLumpAfterTheMarker) {
                             .build();
     auto wad = open_bytes(bytes);
     ASSERT_TRUE(wad.ok());
-    auto read = read_level(wad.value(), "E1M2");
-    ASSERT_TRUE(read.ok()) << read.failure().message;
+    const auto levels = wad_levels(std::move(wad.value()), "MAPS.WAD", {});
+    ASSERT_EQ(levels->choose("E1M2"), std::nullopt);
+    auto read = levels->read(0);
+    ASSERT_TRUE(read.ok()) << read.failure().text;
     const MapLevel& data = read.value();
     EXPECT_EQ(data.format, LevelFormat::doom);
     EXPECT_EQ(data.things.size(), 2u);
@@ -383,7 +384,7 @@ TEST(Stream, FalseCountsAndLengthsAreCaughtWhileReading) {
             if (file == nullptr ||
                 std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
                 ADD_FAILURE() << "no temporary file";
-                return Failure{"no temporary file"};
+                return Failure{FailureKind::open, "no temporary file"};
             }
             std::rewind(file);
             return make_stream_source(file, true);
@@ -442,7 +443,7 @@ Bytes with_name_bytes(Bytes bytes, std::int32_t index, std::string_view name) {
 
 /// A stream keeps the bytes of the planned reads still to come, and only those: each read
 /// of planned bytes makes the first of them, another read of the same bytes keeps them,
-/// and an owner's release lets its bytes go.
+/// and a part's release lets its bytes go.
 TEST(Stream, KeepsWhatThePlannedReadsStillNeed) {
     constexpr std::int64_t mib = std::int64_t{1} << 20;
     Bytes bytes(static_cast<std::size_t>(3 * mib));
@@ -454,11 +455,19 @@ TEST(Stream, KeepsWhatThePlannedReadsStillNeed) {
     ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
     std::rewind(file);
     const std::unique_ptr<WadSource> source = make_stream_source(file, true);
-    const PlannedRead start{0, 100, 1};
-    const PlannedRead middle{mib + mib / 2, mib, 1};
-    const PlannedRead late{2 * mib + 10, 10, 3};
-    source->plan({start, {0, 100, 2}, middle, late, {5, 0, 4}, {-1, 10, 4}});
-    const auto read = [&](const PlannedRead& at) {
+    const ByteRange start{0, 100};
+    const ByteRange middle{mib + mib / 2, mib};
+    const ByteRange late{2 * mib + 10, 10};
+    WadSource::Plan plan;
+    for (const std::vector<ByteRange>& part : std::vector<std::vector<ByteRange>>{
+             {start, middle}, {{0, 100}}, {late}, {{5, 0}, {-1, 10}}}) {
+        plan.begin_part();
+        for (const ByteRange& range : part) {
+            plan.add(range);
+        }
+    }
+    std::vector<PlannedPart> planned = source->plan(std::move(plan));
+    const auto read = [&](const ByteRange& at) {
         LumpBytes block;
         if (source->read_block(at.offset, at.length, 0, block) != ReadStatus::ok) {
             return false;
@@ -477,17 +486,17 @@ TEST(Stream, KeepsWhatThePlannedReadsStillNeed) {
         {"the second", [&] { return read(start); }, true},
         {"bytes no read needs any more are gone",
          [&] {
-             return read({10, 20, 0});
+             return read({10, 20});
          },
          false},
         {"a read still to come keeps its bytes",
          [&] {
-             return read({late.offset, 5, 0});
+             return read({late.offset, 5});
          },
          true},
         {"released, its bytes go",
          [&] {
-             source->release(3);
+             planned[2].release();
              return read(late);
          },
          false},
@@ -674,16 +683,20 @@ TEST(ReadLevel, LumpsLargerThanAPieceReadAsFromAStream) {
         if (!wad.ok()) {
             return wad.failure();
         }
-        return read_level(wad.value(), "E1M1");
+        const auto levels = wad_levels(std::move(wad.value()), "MAPS.WAD", {});
+        if (auto failure = levels->choose("E1M1")) {
+            return *failure;
+        }
+        return levels->read(0);
     };
     std::FILE* file = std::tmpfile();
     ASSERT_NE(file, nullptr);
     ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
     std::rewind(file);
     const auto streamed = read_from(make_stream_source(file, true));
-    ASSERT_TRUE(streamed.ok()) << streamed.failure().message;
+    ASSERT_TRUE(streamed.ok()) << streamed.failure().text;
     const auto held = read_from(std::make_unique<MemorySource>(bytes));
-    ASSERT_TRUE(held.ok()) << held.failure().message;
+    ASSERT_TRUE(held.ok()) << held.failure().text;
     EXPECT_EQ(held.value().lines.size(), std::size_t{count});
     EXPECT_EQ(held.value().things.size(), std::size_t{count});
     EXPECT_EQ(level_text(held.value()), level_text(streamed.value()));
@@ -699,8 +712,8 @@ TEST(ReadLevel, LumpsLargerThanAPieceReadAsFromAStream) {
     missing.linedefs[9000 * 14 + 3] = count >> 8;
     const auto unread = read_from(std::make_unique<MemorySource>(wad_with_level(missing)));
     ASSERT_FALSE(unread.ok());
-    EXPECT_EQ(unread.failure().message, "Error: Linedef 9000 of level E1M1 names vertex 12000, "
-                                        "but the level has 12000.\n");
+    EXPECT_EQ(unread.failure().text, "Linedef 9000 of level E1M1 names vertex 12000, "
+                                     "but the level has 12000.");
     std::int64_t sides_end = -1;
     for (std::int32_t i = 0; i < read_i32(bytes.data() + 4); ++i) {
         const DirEntry entry(bytes.data() + read_i32(bytes.data() + 8) + std::ptrdiff_t{16} * i);
@@ -711,8 +724,7 @@ TEST(ReadLevel, LumpsLargerThanAPieceReadAsFromAStream) {
     const auto cut =
         read_from(std::make_unique<DamagedSource>(bytes, sides_end - 100000, sides_end));
     ASSERT_FALSE(cut.ok());
-    EXPECT_EQ(cut.failure().message,
-              "Error: The SIDEDEFS lump of level E1M1 lies outside the file.\n");
+    EXPECT_EQ(cut.failure().text, "The SIDEDEFS lump of level E1M1 lies outside the file.");
 }
 
 } // namespace
