@@ -18,7 +18,7 @@ class OutputSink {
     /// Longest text one put_int or put_fixed6 call may produce.
     static constexpr std::size_t max_number_text = 352;
 
-    explicit OutputSink(std::size_t capacity = 64 * 1024);
+    explicit OutputSink(std::size_t capacity = std::size_t{64} * 1024);
     virtual ~OutputSink() = default;
     OutputSink(const OutputSink&) = delete;
     OutputSink& operator=(const OutputSink&) = delete;
@@ -118,7 +118,7 @@ inline constexpr std::array<ShortDigits, 19999> short_digits = [] {
     // Each entry's text is followed by a space, which write_short_int_spaced keeps.
     for (int n = 0; n <= 9999; ++n) {
         const int digits = n >= 1000 ? 4 : n >= 100 ? 3 : n >= 10 ? 2 : 1;
-        ShortDigits& plus = table[static_cast<std::size_t>(9999 + n)];
+        ShortDigits& plus = table[std::size_t{9999} + static_cast<std::size_t>(n)];
         for (int k = digits - 1, rest = n; k >= 0; --k, rest /= 10) {
             plus.text[k] = static_cast<char>('0' + rest % 10);
         }
@@ -141,7 +141,8 @@ inline constexpr std::array<char, 40000> four_digits = [] {
     std::array<char, 40000> table{};
     for (int n = 0; n < 10000; ++n) {
         for (int k = 3, rest = n; k >= 0; --k, rest /= 10) {
-            table[static_cast<std::size_t>(4 * n + k)] = static_cast<char>('0' + rest % 10);
+            table[std::size_t{4} * static_cast<std::size_t>(n) + static_cast<std::size_t>(k)] =
+                static_cast<char>('0' + rest % 10);
         }
     }
     return table;

@@ -847,7 +847,7 @@ std::int32_t find_level(const WadDirectory& wad, const std::string& level_name) 
 }
 
 std::vector<PlannedPart> plan_level_reads(WadDirectory& wad, std::span<const std::int32_t> markers,
-                                          std::vector<std::vector<ByteRange>> also) {
+                                          const std::vector<std::vector<ByteRange>>& also) {
     WadSource::Plan plan;
     for (const std::vector<ByteRange>& part : also) {
         plan.begin_part();

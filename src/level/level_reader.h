@@ -23,7 +23,7 @@ std::vector<std::int32_t> level_markers(const WadDirectory& wad);
 /// the other reads of the run (its GAMEINFO, its level names), so that a stream keeps no
 /// others. Gives the planned parts: also's, then each level's.
 std::vector<PlannedPart> plan_level_reads(WadDirectory& wad, std::span<const std::int32_t> markers,
-                                          std::vector<std::vector<ByteRange>> also = {});
+                                          const std::vector<std::vector<ByteRange>>& also = {});
 
 /// The marker of the level of that name, or -1: a level lump's name never names a level.
 std::int32_t find_level(const WadDirectory& wad, const std::string& level_name);

@@ -87,8 +87,9 @@ bool holds_lines(const MapExtent& extent, std::span<const MapLine> lines) {
     const auto from_y = [&](int y) { return static_cast<std::uint32_t>(y - extent.origin_y); };
     bool outside = false;
     for (const MapLine& line : lines) {
-        outside |= (from_x(line.start_x) > width) | (from_x(line.end_x) > width) |
-                   (from_y(line.start_y) > height) | (from_y(line.end_y) > height);
+        const bool x_outside = std::max(from_x(line.start_x), from_x(line.end_x)) > width;
+        const bool y_outside = std::max(from_y(line.start_y), from_y(line.end_y)) > height;
+        outside |= x_outside | y_outside;
     }
     return !outside;
 }

@@ -57,7 +57,7 @@ class WadLevels final : public LevelSource {
         std::vector<std::vector<ByteRange>> also;
         also.push_back(reading_.game ? std::vector<ByteRange>() : gameinfo_read(wad_));
         also.push_back(reading_.titles ? name_source_reads(wad_) : std::vector<ByteRange>());
-        reads_ = plan_level_reads(wad_, markers_, std::move(also));
+        reads_ = plan_level_reads(wad_, markers_, also);
         clues_ = reading_.game ? GameClues{reading_.game, {}} : GameClues{{}, wad_game(wad_)};
         reads_[0].release();
         if (reading_.titles) {

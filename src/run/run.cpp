@@ -129,6 +129,7 @@ int write_atlas_pages(LevelSource& levels, DocumentWriter& writer, OutputSink& o
         if (!started) {
             // What heads each page: the level's own title, or its name.
             std::vector<std::string> headings;
+            headings.reserve(listed.size());
             for (const LevelListing& page : listed) {
                 headings.push_back(page.title.empty() ? page.name : page.title);
             }

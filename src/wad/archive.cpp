@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <archive.h>
-#include <climits>
-#include <cwchar>
 #include <archive_entry.h>
+#include <climits>
 #include <cstring>
+#include <cwchar>
 #include <new>
 
 #include "archive_input.h"

@@ -203,6 +203,7 @@ class WadSource {
     virtual std::optional<Failure> failure() const { return std::nullopt; }
 
   protected:
+    // NOLINTNEXTLINE(performance-unnecessary-value-param): an override may keep the reads.
     virtual void keep_for(std::vector<PartRead> reads) { static_cast<void>(reads); }
     virtual void release_part(std::size_t part) { static_cast<void>(part); }
 

@@ -51,8 +51,8 @@ class FileSource final : public WadSource {
 };
 
 Failure open_failure(const std::string& file_name, int error) {
-    return Failure{FailureKind::open, "Could not open " + printable_name(file_name) +
-                                          ": " + std::strerror(error)};
+    return Failure{FailureKind::open,
+                   "Could not open " + printable_name(file_name) + ": " + std::strerror(error)};
 }
 
 Failure directory_allocation_failure(std::int64_t bytes) {

@@ -27,7 +27,7 @@ constexpr Game all_games[] = {Game::doom, Game::heretic, Game::hexen, Game::stri
 /// Its tag, with the radius of a monster's disc in three places and a player start's
 /// after it, as one text to compare: "(SR)  20", "(P1) 16", "(BK)".
 std::string tag_and_radius(const ThingInfo& info) {
-    const std::string tag = "(" + std::string(info.tag) + ")";
+    std::string tag = "(" + std::string(info.tag) + ")";
     std::string radius = std::to_string(info.radius);
     switch (info.group) {
     case G::monster:

@@ -155,7 +155,9 @@ void check_level(const MapLevel& level, const std::string& name, Tally& tally) {
             !teleport_target(action, std::span<const std::int64_t, 5>(link.args))) {
             continue;
         }
-        const auto [x, y] = midpoint(level.lines[link.line]);
+        const std::array<double, 2> mid = midpoint(level.lines[link.line]);
+        const double x = mid[0];
+        const double y = mid[1];
         const auto from_here = [&](const auto& arrow) {
             return arrow.from_x == x && arrow.from_y == y;
         };
