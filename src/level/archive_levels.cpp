@@ -128,6 +128,18 @@ class ArchiveLevels final : public LevelSource {
         return Failure{FailureKind::unknown_level, "Unknown level: " + printable(name)};
     }
 
+    std::vector<std::string> level_names() override {
+        std::vector<Failure> unseen;
+        if (!surveyed_once_ && survey(unseen)) {
+            return {};
+        }
+        std::vector<std::string> names;
+        for (const ArchiveLevel& level : drawn_levels(surveyed_)) {
+            names.push_back(level.name);
+        }
+        return names;
+    }
+
     Result<MapLevel> read(std::size_t i) override {
         const ArchiveLevel& level = chosen_[i];
         std::optional<RootWad>& root = root_wads_[level.place];
@@ -167,6 +179,7 @@ class ArchiveLevels final : public LevelSource {
     /// of root WADs that cannot be read and, where asked, the titles its root entries and
     /// root WADs give. Fails only where memory runs out.
     std::optional<Failure> survey(std::vector<Failure>& left_out) {
+        surveyed_once_ = true;
         places_ = archive_->places(left_out);
         clues_ = GameClues{reading_.game, {}};
         if (!reading_.game) {
@@ -277,6 +290,7 @@ class ArchiveLevels final : public LevelSource {
     /// By place: whether a root WAD's damage has been told.
     std::vector<bool> told_;
     std::vector<ArchiveLevel> surveyed_;
+    bool surveyed_once_ = false;
     std::vector<Failure> unread_;
     std::vector<ArchiveLevel> chosen_;
     LevelNames names_;

@@ -50,6 +50,9 @@ class LevelSource {
     virtual std::optional<Failure> choose_all() = 0;
     /// Chooses the one level of that name.
     virtual std::optional<Failure> choose(const std::string& name) = 0;
+    /// The names of the levels choose_all would choose, in its order, none of them read:
+    /// what a run names after a level that is not there.
+    virtual std::vector<std::string> level_names() = 0;
     /// Reads chosen level i, with its title; each is read once.
     virtual Result<MapLevel> read(std::size_t i) = 0;
     /// The archive's entry chosen level i comes from ("maps/MAP01.wad"); empty in a WAD.

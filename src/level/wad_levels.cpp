@@ -40,6 +40,14 @@ class WadLevels final : public LevelSource {
         return std::nullopt;
     }
 
+    std::vector<std::string> level_names() override {
+        std::vector<std::string> names;
+        for (const std::int32_t marker : level_markers(wad_)) {
+            names.push_back(wad_.entry(marker).name());
+        }
+        return names;
+    }
+
     Result<MapLevel> read(std::size_t i) override {
         const LevelListing& level = levels_[i];
         auto read = read_level_at(wad_, markers_[i], std::move(reads_[i]), level.name, clues_,

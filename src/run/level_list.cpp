@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "../io/text.h"
+
 namespace quon {
 namespace {
 
@@ -57,9 +59,9 @@ std::string levels_hint(std::string_view shown_file, std::span<const std::string
         if (items > 0) {
             text += ", ";
         }
-        text += names[at];
+        text += printable(names[at]);
         if (last > at) {
-            text += " to " + names[last];
+            text += " to " + printable(names[last]);
         }
         at = last + 1;
     }

@@ -9,6 +9,7 @@
 #include "../svg/svg_writer.h"
 #include "../wad/archive.h"
 #include "about.h"
+#include "level_list.h"
 #include "options.h"
 
 namespace quon {
@@ -175,13 +176,62 @@ int write_atlas(LevelSource& levels, const RunOptions& options, OutputSink& out,
     }
 }
 
+/// How a level's format is listed: "Doom", "Hexen", "UDMF zdoom".
+std::string format_text(const MapLevel& level) {
+    switch (level.format) {
+    case LevelFormat::doom:
+        return "Doom";
+    case LevelFormat::hexen:
+        return "Hexen";
+    case LevelFormat::udmf:
+        break;
+    }
+    return level.udmf_namespace.empty() ? "UDMF" : "UDMF " + level.udmf_namespace;
+}
+
+/// The levels the atlas would draw, a line each, in its order; a level that cannot be read
+/// is left out with its message, as the atlas leaves it out.
+int list_levels(LevelSource& levels, OutputSink& out, OutputSink& err) {
+    if (auto failure = levels.choose_all()) {
+        return report(*failure, out, err);
+    }
+    bool all_listed = levels.left_out().empty();
+    for (const Failure& failure : levels.left_out()) {
+        tell(failure, err);
+    }
+    const std::vector<LevelListing>& listed = levels.levels();
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        auto level = levels.read(i);
+        if (!level.ok()) {
+            if (level.failure().ends_run()) {
+                out.flush();
+                return report(level.failure(), out, err);
+            }
+            tell(level.failure(), err);
+            all_listed = false;
+            continue;
+        }
+        const MapLevel& read = level.value();
+        const ListedLevel line{listed[i].name, format_text(read), game_title(read.game),
+                               read.title.empty() ? listed[i].title : read.title, levels.entry(i)};
+        write_level_list(std::span(&line, 1), out);
+    }
+    err.flush();
+    const int status = finish_output(out, err);
+    return status != 0 ? status : all_listed ? 0 : 1;
+}
+
 /// The levels of the file, a WAD or an archive; a failure is told here.
 std::unique_ptr<LevelSource> open_levels(std::unique_ptr<WadSource> source,
-                                         const MapOptions& options, OutputSink& out,
+                                         const RunOptions& options, OutputSink& out,
                                          OutputSink& err, int& status) {
     const std::string shown_name = printable_name(options.wad_file);
-    const LevelReading reading{options.game, options.paper.has_value(), options.colour,
-                               options.paper.has_value(), options.links};
+    // The level listing names each level's title, with or without a paper, and draws nothing.
+    const bool listing_levels = options.directory_listing && options.all_levels;
+    const LevelReading reading =
+        listing_levels ? LevelReading{options.game, true, false, false, false}
+                       : LevelReading{options.game, options.paper.has_value(), options.colour,
+                                      options.paper.has_value(), options.links};
     if (starts_as_archive(*source)) {
         auto opened = archive_levels(std::move(source), shown_name, reading);
         if (!opened.ok()) {
@@ -263,6 +313,9 @@ int run_command(std::span<const std::string> args, OutputSink& out, OutputSink& 
     if (!levels) {
         return status;
     }
+    if (options.directory_listing && options.all_levels) {
+        return list_levels(*levels, out, err);
+    }
     if (options.directory_listing) {
         levels->list(out);
         return finish_output(out, err);
@@ -271,7 +324,12 @@ int run_command(std::span<const std::string> args, OutputSink& out, OutputSink& 
         return write_atlas(*levels, options, out, err);
     }
     if (auto failure = levels->choose(options.level_name)) {
-        return report(*failure, out, err);
+        // The levels that are there, named after the one that is not.
+        const std::string hint =
+            failure->kind == FailureKind::unknown_level
+                ? levels_hint(printable_name(options.wad_file), levels->level_names())
+                : std::string();
+        return report(*failure, out, err, hint);
     }
     auto level = levels->read(0);
     if (!level.ok()) {

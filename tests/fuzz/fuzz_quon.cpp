@@ -60,6 +60,23 @@ bool every_line_is_an_error(const std::string& text) {
     return true;
 }
 
+/// Whether each line of /D /ALL's text is a level's: a name, a format, a game and a title,
+/// and perhaps an entry, tab-separated; none for a WAD without levels.
+bool every_line_lists_a_level(const std::string& text) {
+    if (!text.empty() && !ends_with(text, "\n")) {
+        return false;
+    }
+    for (std::size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) {
+        const std::size_t end = text.find('\n', at);
+        const auto tabs = std::count(text.begin() + static_cast<std::ptrdiff_t>(at),
+                                     text.begin() + static_cast<std::ptrdiff_t>(end), '\t');
+        if (tabs != 3 && tabs != 4) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -212,7 +229,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 "incomplete atlas", out_text, err_text, status);
     } else if (status == 0) {
         require(err_text.empty(), "success with a message", out_text, err_text, status);
-        if (listing) {
+        if (listing && atlas) {
+            require(every_line_lists_a_level(out_text), "incomplete level listing", out_text,
+                    err_text, status);
+        } else if (listing) {
             // A WAD without entries lists nothing.
             require(out_text.empty() ||
                         (ends_with(out_text, "\n") && out_text.rfind("Item=", 0) == 0),
@@ -232,11 +252,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 (message.rfind("Error: Could not allocate ", 0) == 0 ||
                  message.find(" could not be given memory to decompress.\n") != std::string::npos),
             "allocation failure not alone", out_text, err_text, status);
+    } else if (listing && atlas && !usage && !out_text.empty()) {
+        // Levels left out of the level listing, each with one line.
+        require(status == 1, "unexpected status", out_text, err_text, status);
+        require(every_line_lists_a_level(out_text) && every_line_is_an_error(err_text),
+                "level listing without its messages", out_text, err_text, status);
     } else {
         require(status == 1, "unexpected status", out_text, err_text, status);
         require(out_text.empty(), "failure with output", out_text, err_text, status);
         // A directory entry named "/?" taken by /L is also tested as /?: the usage screen.
-        const bool with_hint = ends_with(err_text, "Type QUON /? for help.\n");
+        const bool with_hint = ends_with(err_text, "Type QUON /? for help.\n") ||
+                               (err_text.rfind("Unknown level: ", 0) == 0 &&
+                                (ends_with(err_text, "; give one with /L, or /ALL for all.\n") ||
+                                 ends_with(err_text, " has no levels.\n")));
         // An atlas of no page: each level's message, and no document.
         const bool left_out = atlas && !listing && !with_hint && !err_text.empty() &&
                               ends_with(err_text, "\n") && every_line_is_an_error(err_text);

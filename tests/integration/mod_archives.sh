@@ -142,7 +142,8 @@ for name in E1M3.wad.E1M3.autosave1 MAP01.bak MAP01.wad.backup1 MAP01.dbs; do
 done
 (cd saves && zip -q -r ../saves.pk3 maps) || fail "could not pack saves.pk3"
 draws saves.pk3 hall.wad /ALL /S3
-refuses saves.pk3 1 "Unknown level: E1M3" /L E1M3
+refuses saves.pk3 1 "Unknown level: E1M3
+SAVES.PK3 has 1 level: MAP01; give one with /L, or /ALL for all." /L E1M3
 
 # One level from two entries: the later in the order of names without regard to case is
 # drawn, once; names that differ only in case keep the archive's order. Each row: the

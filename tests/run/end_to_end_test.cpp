@@ -178,7 +178,10 @@ TEST_F(EndToEnd, FailuresBeforeTheDocument) {
          "",
          "Error: MOD.PK3 is damaged (Truncated ZIP file header).\n",
          1},
-        {{"/W", "vertex.wad", "/L", "e1m2"}, "", "Unknown level: E1M2\n", 1},
+        {{"/W", "vertex.wad", "/L", "e1m2"},
+         "",
+         "Unknown level: E1M2\nVERTEX.WAD has 1 level: E1M1; give one with /L, or /ALL for all.\n",
+         1},
         {{"/W", "vertex.wad"},
          "",
          "Error: Linedef 1 of level E1M1 names vertex 2, but the level has 2.\n",
@@ -252,6 +255,19 @@ TEST_F(EndToEnd, SampleLevelListing) {
                           "Item=    6, Start=    1402, Len=     200, Name=THINGS\n");
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.status, 0);
+}
+
+// With /ALL, in either order, /D lists the levels the atlas would draw instead.
+TEST_F(EndToEnd, LevelsListed) {
+    fs::copy_file(source_dir / "examples" / "sample.wad", dir_ / "sample.wad");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"/W", "sample.wad", "/D", "/ALL"},
+          std::vector<std::string>{"/ALL", "/W", "sample.wad", "-d", "/F", "SVG"}}) {
+        const Exec result = run(args);
+        EXPECT_EQ(result.out, "E1M1\tDoom\tDoom\t\n");
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, 0);
+    }
 }
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
@@ -366,7 +382,12 @@ TEST_F(EndToEnd, ALevelIsDrawnFromItsOwnLumpsOnly) {
          "",
          "Error: Level MAP01 has no THINGS lump.\n",
          1},
-        {{"/W", "things.wad", "/L", "things"}, "", "Unknown level: THINGS\n", 1},
+        {{"/W", "things.wad", "/L", "things"},
+         "",
+         "Unknown level: THINGS\nTHINGS.WAD has 2 levels: MAP01 to MAP02; give one with /L, or "
+         "/ALL for "
+         "all.\n",
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[1] + " " + c.err);

@@ -56,8 +56,17 @@ TEST(Archive, MapsAreDrawnAsTheirWadsAreWhateverTheirMarkers) {
         EXPECT_NE(atlas.out.find("(MAP01  MOD.PK3) show"), std::string::npos);
 
         const auto unknown = run_on(archive, {"/W", "mod.pk3", "/L", "MAP03"});
-        EXPECT_EQ(unknown.err, "Unknown level: MAP03\n");
+        EXPECT_EQ(unknown.err, "Unknown level: MAP03\nMOD.PK3 has 3 levels: E1M1, MAP01 to MAP02; "
+                               "give one with /L, or /ALL for all.\n");
         EXPECT_EQ(unknown.status, 1);
+
+        // The levels the atlas draws, with the entries they come from.
+        const auto levels = run_on(archive, {"/W", "mod.pk3", "/D", "/ALL"});
+        EXPECT_EQ(levels.err, "");
+        EXPECT_EQ(levels.status, 0);
+        EXPECT_EQ(levels.out.substr(0, 5), "E1M1\t");
+        EXPECT_EQ(std::count(levels.out.begin(), levels.out.end(), '\n'), 3);
+        EXPECT_NE(levels.out.find("MAP02\tDoom\tDoom\t\t"), std::string::npos);
     }
 }
 

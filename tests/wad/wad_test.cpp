@@ -84,7 +84,7 @@ TEST(OpenWad, NoEntriesIsAnEmptyWad) {
     EXPECT_EQ(listing.status, 0);
     const auto map = run_on(empty, {"/L", "map01"});
     EXPECT_EQ(map.out, "");
-    EXPECT_EQ(map.err, "Unknown level: MAP01\n");
+    EXPECT_EQ(map.err, "Unknown level: MAP01\nDOOM.WAD has no levels.\n");
     EXPECT_EQ(map.status, 1);
 }
 
@@ -202,11 +202,12 @@ TEST(ReadLevel, TakesOnlyTheLevelsOwnLumps) {
         {"a lump as the level",
          wad_with_level(good),
          {"/L", "linedefs"},
-         "Unknown level: LINEDEFS\n"},
+         "Unknown level: LINEDEFS\nDOOM.WAD has 1 level: E1M1; give one with /L, or /ALL for "
+         "all.\n"},
         {"the last lump as the level",
          wad_with_level(good),
          {"/L", "things"},
-         "Unknown level: THINGS\n"},
+         "Unknown level: THINGS\nDOOM.WAD has 1 level: E1M1; give one with /L, or /ALL for all.\n"},
         {"a marker with no level lumps",
          build::WadBuilder().lump("E1M1", {}).lump("PLAYPAL", {1}).level("E1M2", good).build(),
          {},
@@ -308,14 +309,32 @@ TEST(ReadLevel, ReportsLevelsItCannotLoad) {
         int status;
     };
     const Case cases[] = {
-        {"unknown level", wad_with_level(good), {"/L", "e9m9"}, "", "Unknown level: E9M9\n", 1},
-        {"case matters", wad_with_level(good, "e1m1"), {}, "", "Unknown level: E1M1\n", 1},
+        {"unknown level",
+         wad_with_level(good),
+         {"/L", "e9m9"},
+         "",
+         "Unknown level: E9M9\nDOOM.WAD has 1 level: E1M1; give one with /L, or /ALL for all.\n",
+         1},
+        {"case matters",
+         wad_with_level(good, "e1m1"),
+         {},
+         "",
+         "Unknown level: E1M1\nDOOM.WAD has 1 level: e1m1; give one with /L, or /ALL for all.\n",
+         1},
+        // The levels there are, named from the directory: control bytes shown as "?".
+        {"a level named with control bytes",
+         wad_with_level(good, "E1\nM\x1b"),
+         {},
+         "",
+         "Unknown level: E1M1\nDOOM.WAD has 1 level: E1?M?; give one with /L, or /ALL for all.\n",
+         1},
         // A name with control bytes still gives a one-line message.
         {"control bytes",
          wad_with_level(good),
          {"/L", "e9\nm9\x1b[2J"},
          "",
-         "Unknown level: E9?M9?[2J\n",
+         "Unknown level: E9?M9?[2J\nDOOM.WAD has 1 level: E1M1; give one with /L, or /ALL for "
+         "all.\n",
          1},
         {"no THINGS lump",
          level_without("THINGS"),
