@@ -105,16 +105,21 @@ int end_out_of_memory(FailureKind kind, std::string_view text, const AtlasProgre
     return status_of(kind);
 }
 
+/// Tells the failures of the levels the source left out; whether it left none out.
+bool tell_left_out(const LevelSource& levels, OutputSink& err) {
+    for (const Failure& failure : levels.left_out()) {
+        tell(failure, err);
+    }
+    return levels.left_out().empty();
+}
+
 /// write_atlas, but for memory that runs out where no size is known.
 int write_atlas_pages(LevelSource& levels, DocumentWriter& writer, OutputSink& out, OutputSink& err,
                       AtlasProgress& progress) {
     int& pages = progress.pages;
     bool& started = progress.started;
     bool latin1 = false;
-    bool all_drawn = levels.left_out().empty();
-    for (const Failure& failure : levels.left_out()) {
-        tell(failure, err);
-    }
+    bool all_drawn = tell_left_out(levels, err);
     const std::vector<LevelListing>& listed = levels.levels();
     for (std::size_t i = 0; i < listed.size(); ++i) {
         auto level = levels.read(i);
@@ -195,10 +200,7 @@ int list_levels(LevelSource& levels, OutputSink& out, OutputSink& err) {
     if (auto failure = levels.choose_all()) {
         return report(*failure, out, err);
     }
-    bool all_listed = levels.left_out().empty();
-    for (const Failure& failure : levels.left_out()) {
-        tell(failure, err);
-    }
+    bool all_listed = tell_left_out(levels, err);
     const std::vector<LevelListing>& listed = levels.levels();
     for (std::size_t i = 0; i < listed.size(); ++i) {
         auto level = levels.read(i);
