@@ -53,13 +53,61 @@ constexpr std::size_t lookup_limit = 16;
 /// Keys looked up in all, whose strings are kept.
 constexpr std::size_t looked_up_limit = 65536;
 
-/// Adds the definition, unless it repeats the one before it (which then decides alike), so
-/// that a text of one definition over and over keeps one, or the file's are many.
-void add_definition(std::vector<Definition>& out, Definition definition) {
-    if (out.size() < definition_limit && (out.empty() || !(out.back() == definition))) {
-        out.push_back(std::move(definition));
+/// The definitions read from one resource file, in order. A definition that repeats the one
+/// before it (which then decides alike) is left out, so that a text of one definition over
+/// and over keeps one, or the file's are many. A map definition's title of a level past the
+/// levels the names keep (level_limit) names nothing: it is counted as kept, not stored.
+class Definitions {
+  public:
+    /// levels: the levels MAPINFO's rank names already.
+    explicit Definitions(std::unordered_set<std::string> levels = {})
+        : levels_(std::move(levels)) {}
+
+    std::vector<Definition> items;
+
+    void add(Definition definition) {
+        if (count_ >= definition_limit ||
+            (!last_passed_over_ && !items.empty() && items.back() == definition)) {
+            return;
+        }
+        // One passed over is a title of a level no definition stored names, which this one
+        // is not.
+        ++count_;
+        last_passed_over_ = false;
+        if (definition.rank == rank_mapinfo && levels_.size() < level_limit) {
+            levels_.insert(definition.level);
+        }
+        items.push_back(std::move(definition));
     }
-}
+
+    /// Whether a map definition's title of the level would name it.
+    bool keeps_map_level(const std::string& level) const {
+        return levels_.size() < level_limit || levels_.contains(level);
+    }
+
+    /// Counts a map definition's title of a level keeps_map_level does not keep.
+    void pass_over_map_title(const std::string& level, const std::string& title) {
+        if (count_ >= definition_limit ||
+            (last_passed_over_ && passed_level_ == level && passed_title_ == title)) {
+            return;
+        }
+        ++count_;
+        last_passed_over_ = true;
+        passed_level_ = level;
+        passed_title_ = title;
+    }
+
+  private:
+    /// The levels MAPINFO's rank names once every definition stored is added, while fewer
+    /// than level_limit.
+    std::unordered_set<std::string> levels_;
+    /// The definitions kept, those passed over included.
+    std::size_t count_ = 0;
+    /// Whether the last definition kept was passed over, and its level and title.
+    bool last_passed_over_ = false;
+    std::string passed_level_;
+    std::string passed_title_;
+};
 
 using Strings = std::unordered_map<std::string, std::string>;
 
@@ -401,8 +449,8 @@ class Lexer {
 
   public:
     /// The next token of those the top level of a MAPINFO acts on: an end, a fault, a brace,
-    /// or a word of three or seven bytes (as "map" and "include" are); the others are passed
-    /// over here.
+    /// or a word of three bytes starting with m or of seven starting with i (as "map" and
+    /// "include" are); the others are passed over here.
     Lexeme next_of_interest() {
         if (peeked_) {
             return next();
@@ -439,8 +487,10 @@ class Lexer {
             default: {
                 const std::size_t start = at_;
                 at_ = word_end(start);
-                if (at_ - start == 3 || at_ - start == 7) {
-                    return Lexeme{Token::word, text_.substr(start, at_ - start)};
+                const std::size_t length = at_ - start;
+                const char first = to_lower(text_[start]);
+                if ((length == 3 && first == 'm') || (length == 7 && first == 'i')) {
+                    return Lexeme{Token::word, text_.substr(start, length)};
                 }
                 break;
             }
@@ -641,7 +691,7 @@ bool skip_block(Lexer& lexer) {
 
 // UMAPINFO: MAP LEVEL { key = value[, value...] ... }, levelname and label read.
 
-void read_umapinfo(std::string_view text, std::vector<Definition>& out) {
+void read_umapinfo(std::string_view text, Definitions& out) {
     Lexer lexer(text, Syntax::umapinfo);
     for (;;) {
         const Lexeme keyword = lexer.next();
@@ -695,10 +745,9 @@ void read_umapinfo(std::string_view text, std::vector<Definition>& out) {
         }
         // A blank label shows the name alone, as clear does, rather than ": NAME".
         const std::string shown_label = label ? shown(*label) : label_clear ? "" : level;
-        add_definition(
-            out,
-            Definition{rank_umapinfo, level,
-                       shown_label.empty() ? shown_name : shown_label + ": " + shown_name, false});
+        out.add(Definition{rank_umapinfo, level,
+                           shown_label.empty() ? shown_name : shown_label + ": " + shown_name,
+                           false});
     }
 }
 
@@ -718,7 +767,7 @@ struct IncludeBudget {
 class MapinfoReader {
   public:
     MapinfoReader(const NameFile& file, IncludeBudget& budget, NameTextBudget& read_budget,
-                  std::vector<Definition>& out)
+                  Definitions& out)
         : file_(file), budget_(budget), read_budget_(read_budget), out_(out) {}
 
     void read_source(std::string_view text, std::string_view path) {
@@ -731,12 +780,16 @@ class MapinfoReader {
     const NameFile& file_;
     IncludeBudget& budget_;
     NameTextBudget& read_budget_;
-    std::vector<Definition>& out_;
+    Definitions& out_;
     /// The paths of the texts being read, lower-cased: one is not included inside itself.
     std::vector<std::string> reading_;
     /// A map's name as read, kept from one map to the next so that reading one makes no
     /// string.
     std::string value_;
+    /// The level a map definition names, and the title of one that names no level kept,
+    /// made in place likewise.
+    std::string level_;
+    std::string title_;
 
     void read(std::string_view text, int depth) {
         Lexer lexer(text, Syntax::mapinfo);
@@ -807,19 +860,39 @@ class MapinfoReader {
     }
 
     void add(const Lexeme& level_token, std::string_view value, bool lookup) {
-        std::string level = upper(text_of(level_token));
-        // Hexen numbers its maps: map 1 is MAP01.
-        if (level_token.kind == Token::word && std::all_of(level.begin(), level.end(), is_digit)) {
-            const std::size_t first = std::min(level.find_first_not_of('0'), level.size() - 1);
-            const std::size_t digits = level.size() - first;
-            level.replace(0, first, digits < 2 ? "MAP0" : "MAP");
+        // The level's name, upper-cased, made in a buffer kept from map to map.
+        level_.clear();
+        const std::string_view raw = level_token.text;
+        if (level_token.kind == Token::string) {
+            append_unescaped(raw, level_);
+        } else if (std::all_of(raw.begin(), raw.end(), is_digit)) {
+            // Hexen numbers its maps: map 1 is MAP01.
+            const std::size_t first = std::min(raw.find_first_not_of('0'), raw.size() - 1);
+            const std::size_t digits = raw.size() - first;
+            level_.append(digits < 2 ? "MAP0" : "MAP").append(raw.substr(first));
+        } else {
+            level_.append(raw);
         }
-        if (level.empty()) {
+        for (char& c : level_) {
+            if (c >= 'a' && c <= 'z') {
+                c = static_cast<char>(c - 'a' + 'A');
+            }
+        }
+        if (level_.empty()) {
             return;
         }
+        if (!lookup && !out_.keeps_map_level(level_)) {
+            title_.assign(level_).append(": ");
+            append_shown(value, title_);
+            if (title_.size() > level_.size() + 2) {
+                out_.pass_over_map_title(level_, title_);
+            }
+            return;
+        }
+        std::string level = level_;
         if (lookup) {
             if (!value.empty()) {
-                add_definition(out_, Definition{rank_mapinfo, level, upper(value), true});
+                out_.add(Definition{rank_mapinfo, level, upper(value), true});
             }
             return;
         }
@@ -829,8 +902,7 @@ class MapinfoReader {
         title.append(level).append(": ");
         append_shown(value, title);
         if (title.size() > level.size() + 2) {
-            add_definition(out_,
-                           Definition{rank_mapinfo, std::move(level), std::move(title), false});
+            out_.add(Definition{rank_mapinfo, std::move(level), std::move(title), false});
         }
     }
 
@@ -905,7 +977,7 @@ class Lines {
 
 // EMAPINFO: [LEVEL] then `levelname = NAME` (the = may be left out), to the end of the line.
 
-void read_emapinfo(std::string_view text, std::vector<Definition>& out) {
+void read_emapinfo(std::string_view text, Definitions& out) {
     Lines lines(text);
     std::string_view line;
     std::optional<std::string> level;
@@ -935,7 +1007,7 @@ void read_emapinfo(std::string_view text, std::vector<Definition>& out) {
         }
         std::string name = shown(value);
         if (!name.empty()) {
-            add_definition(out, Definition{rank_emapinfo, *level, std::move(name), false});
+            out.add(Definition{rank_emapinfo, *level, std::move(name), false});
         }
     }
 }
@@ -1054,12 +1126,12 @@ void read_language(std::string_view text, Strings& english, Strings& fallback,
 /// E1M1 to E4M9, and HUSTR_n (to 33), else PHUSTR_n, else THUSTR_n (to 32) for MAPnn; title
 /// makes one from a key's text, or nothing where it names nothing.
 template <class Find, class Title>
-void add_known_keys(const Find& find, const Title& title, Rank rank, std::vector<Definition>& out) {
+void add_known_keys(const Find& find, const Title& title, Rank rank, Definitions& out) {
     const auto add = [&](const std::string& key, const std::string& level) {
         const std::string* text = find(key);
         std::optional<std::string> made = text ? title(*text, level) : std::nullopt;
         if (made) {
-            add_definition(out, Definition{rank, level, std::move(*made), false});
+            out.add(Definition{rank, level, std::move(*made), false});
         }
         return made.has_value();
     };
@@ -1092,7 +1164,7 @@ bool known_key(const std::string& key) {
             all.insert(key);
             return static_cast<const std::string*>(nullptr);
         };
-        std::vector<Definition> none;
+        Definitions none;
         add_known_keys(
             found,
             [](const std::string&, const std::string&) -> std::optional<std::string> {
@@ -1158,7 +1230,12 @@ void LevelNames::add_file(const NameFile& file, NameTextBudget& budget) {
         }
         return text;
     };
-    std::vector<Definition> definitions;
+    std::unordered_set<std::string> map_levels;
+    for (const auto& [level, list] : candidates_[rank_mapinfo]) {
+        map_levels.insert(level);
+    }
+    Definitions read_definitions(std::move(map_levels));
+    std::vector<Definition>& definitions = read_definitions.items;
     IncludeBudget includes;
     for (std::size_t i = 0; i < sources.size(); ++i) {
         const NameSourceKind kind = sources[i].kind;
@@ -1171,13 +1248,14 @@ void LevelNames::add_file(const NameFile& file, NameTextBudget& budget) {
         }
         switch (kind) {
         case NameSourceKind::umapinfo:
-            read_umapinfo(*text, definitions);
+            read_umapinfo(*text, read_definitions);
             break;
         case NameSourceKind::emapinfo:
-            read_emapinfo(*text, definitions);
+            read_emapinfo(*text, read_definitions);
             break;
         default:
-            MapinfoReader(file, includes, budget, definitions).read_source(*text, sources[i].path);
+            MapinfoReader(file, includes, budget, read_definitions)
+                .read_source(*text, sources[i].path);
             break;
         }
     }
@@ -1215,7 +1293,7 @@ void LevelNames::add_file(const NameFile& file, NameTextBudget& budget) {
                        std::string title = shown(text);
                        return title.empty() ? std::nullopt : std::optional(std::move(title));
                    },
-                   rank_dehacked, definitions);
+                   rank_dehacked, read_definitions);
     add_known_keys(
         [&](const std::string& key) {
             const std::string* text = find_in(english, key);
@@ -1224,7 +1302,7 @@ void LevelNames::add_file(const NameFile& file, NameTextBudget& budget) {
         [](const std::string& text, const std::string& level) {
             return looked_up_title(text, level);
         },
-        rank_language, definitions);
+        rank_language, read_definitions);
 
     for (Definition& definition : definitions) {
         add_candidate(definition.rank, definition.level,
