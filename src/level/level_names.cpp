@@ -53,15 +53,18 @@ constexpr std::size_t lookup_limit = 16;
 /// Keys looked up in all, whose strings are kept.
 constexpr std::size_t looked_up_limit = 65536;
 
+std::string shown(std::string_view text);
+
 /// The definitions read from one resource file, in order. A definition that repeats the one
 /// before it (which then decides alike) is left out, so that a text of one definition over
 /// and over keeps one, or the file's are many. A map definition's title of a level past the
 /// levels the names keep (level_limit) names nothing: it is counted as kept, not stored.
 class Definitions {
   public:
-    /// levels: the levels MAPINFO's rank names already.
-    explicit Definitions(std::unordered_set<std::string> levels = {})
-        : levels_(std::move(levels)) {}
+    Definitions() = default;
+
+    /// Notes a level MAPINFO's rank names already.
+    void add_map_level(const std::string& level) { levels_.insert(level); }
 
     std::vector<Definition> items;
 
@@ -85,28 +88,91 @@ class Definitions {
         return levels_.size() < level_limit || levels_.contains(level);
     }
 
-    /// Counts a map definition's title of a level keeps_map_level does not keep.
-    void pass_over_map_title(const std::string& level, const std::string& title) {
+    /// Counts a map definition's title of a level keeps_map_level does not keep, by the
+    /// name it shows (trimmed, not blank).
+    void pass_over_map_title(const std::string& level, std::string_view name) {
         if (count_ >= definition_limit ||
-            (last_passed_over_ && passed_level_ == level && passed_title_ == title)) {
+            (last_passed_over_ && passed_level_ == level &&
+             (passed_name_ == name || shown(passed_name_) == shown(name)))) {
             return;
         }
         ++count_;
         last_passed_over_ = true;
         passed_level_ = level;
-        passed_title_ = title;
+        passed_name_ = name;
     }
 
   private:
+    /// A set of level names by open addressing, without a node each.
+    class LevelSet {
+      public:
+        std::size_t size() const { return names_.size(); }
+
+        bool contains(std::string_view name) const {
+            return !slots_.empty() && find(name, hash_of(name)) == nullptr;
+        }
+
+        void insert(const std::string& name) {
+            const std::size_t hash = hash_of(name);
+            if (!slots_.empty() && find(name, hash) == nullptr) {
+                return;
+            }
+            names_.push_back(name);
+            hashes_.push_back(hash);
+            if (2 * names_.size() > slots_.size()) {
+                slots_.assign(std::max<std::size_t>(64, 2 * slots_.size()), 0);
+                for (std::size_t i = 0; i < names_.size(); ++i) {
+                    place(i);
+                }
+            } else {
+                place(names_.size() - 1);
+            }
+        }
+
+      private:
+        static std::size_t hash_of(std::string_view name) {
+            return std::hash<std::string_view>{}(name);
+        }
+
+        /// The empty slot the name would take, or null where the set holds it.
+        const std::uint32_t* find(std::string_view name, std::size_t hash) const {
+            const std::size_t mask = slots_.size() - 1;
+            for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+                const std::uint32_t entry = slots_[slot];
+                if (entry == 0) {
+                    return &slots_[slot];
+                }
+                if (hashes_[entry - 1] == hash && names_[entry - 1] == name) {
+                    return nullptr;
+                }
+            }
+        }
+
+        void place(std::size_t i) {
+            const std::size_t mask = slots_.size() - 1;
+            std::size_t slot = hashes_[i] & mask;
+            while (slots_[slot] != 0) {
+                slot = (slot + 1) & mask;
+            }
+            slots_[slot] = static_cast<std::uint32_t>(i + 1);
+        }
+
+        std::vector<std::string> names_;
+        std::vector<std::size_t> hashes_;
+        /// One more than a name's place in names_, or 0; a power of two of them, at least
+        /// twice the names.
+        std::vector<std::uint32_t> slots_;
+    };
+
     /// The levels MAPINFO's rank names once every definition stored is added, while fewer
     /// than level_limit.
-    std::unordered_set<std::string> levels_;
+    LevelSet levels_;
     /// The definitions kept, those passed over included.
     std::size_t count_ = 0;
-    /// Whether the last definition kept was passed over, and its level and title.
+    /// Whether the last definition kept was passed over, and its level and name.
     bool last_passed_over_ = false;
     std::string passed_level_;
-    std::string passed_title_;
+    std::string passed_name_;
 };
 
 using Strings = std::unordered_map<std::string, std::string>;
@@ -488,8 +554,8 @@ class Lexer {
                 const std::size_t start = at_;
                 at_ = word_end(start);
                 const std::size_t length = at_ - start;
-                const char first = to_lower(text_[start]);
-                if ((length == 3 && first == 'm') || (length == 7 && first == 'i')) {
+                if ((length == 3 || length == 7) &&
+                    to_lower(text_[start]) == (length == 3 ? 'm' : 'i')) {
                     return Lexeme{Token::word, text_.substr(start, length)};
                 }
                 break;
@@ -786,10 +852,8 @@ class MapinfoReader {
     /// A map's name as read, kept from one map to the next so that reading one makes no
     /// string.
     std::string value_;
-    /// The level a map definition names, and the title of one that names no level kept,
-    /// made in place likewise.
+    /// The level a map definition names, made in place likewise.
     std::string level_;
-    std::string title_;
 
     void read(std::string_view text, int depth) {
         Lexer lexer(text, Syntax::mapinfo);
@@ -865,7 +929,7 @@ class MapinfoReader {
         const std::string_view raw = level_token.text;
         if (level_token.kind == Token::string) {
             append_unescaped(raw, level_);
-        } else if (std::all_of(raw.begin(), raw.end(), is_digit)) {
+        } else if (std::all_of(raw.begin(), raw.end(), [](char c) { return is_digit(c); })) {
             // Hexen numbers its maps: map 1 is MAP01.
             const std::size_t first = std::min(raw.find_first_not_of('0'), raw.size() - 1);
             const std::size_t digits = raw.size() - first;
@@ -882,10 +946,9 @@ class MapinfoReader {
             return;
         }
         if (!lookup && !out_.keeps_map_level(level_)) {
-            title_.assign(level_).append(": ");
-            append_shown(value, title_);
-            if (title_.size() > level_.size() + 2) {
-                out_.pass_over_map_title(level_, title_);
+            // Counted where its title would not be blank.
+            if (const std::string_view name = trim(value); !name.empty()) {
+                out_.pass_over_map_title(level_, name);
             }
             return;
         }
@@ -1230,11 +1293,10 @@ void LevelNames::add_file(const NameFile& file, NameTextBudget& budget) {
         }
         return text;
     };
-    std::unordered_set<std::string> map_levels;
+    Definitions read_definitions;
     for (const auto& [level, list] : candidates_[rank_mapinfo]) {
-        map_levels.insert(level);
+        read_definitions.add_map_level(level);
     }
-    Definitions read_definitions(std::move(map_levels));
     std::vector<Definition>& definitions = read_definitions.items;
     IncludeBudget includes;
     for (std::size_t i = 0; i < sources.size(); ++i) {
