@@ -960,18 +960,48 @@ AreaLoops build_area_loops(std::span<const AreaSide> sides, std::int32_t sector_
 
     // Each edge is followed by at most one other, so a walk along the joins either comes
     // back to where it started, round a loop first met at its lowest edge, or ends: then it
-    // is on a chain that does not close, which is taken apart and its points given back.
-    // Room is made for a point an edge, and what is left over given back at the end.
-    AreaLoops result;
-    result.points.resize(sides.size());
-    AreaPoint* const points = result.points.data();
-    std::size_t point_end = 0;
-    std::vector<LoopKey> keys;
-    for (std::size_t start_at = 0; start_at < next.size(); ++start_at) {
-        if (next[start_at] == none || (next[start_at] & counted) != 0) {
+    // is on a chain that does not close, which is taken apart. The loops are counted first,
+    // so that they and their points take no more room than they need.
+    std::vector<std::uint32_t> starts;
+    std::size_t point_count = 0;
+    for (std::size_t start = 0; start < next.size(); ++start) {
+        if (next[start] == none || (next[start] & counted) != 0) {
             continue;
         }
-        const auto start = static_cast<std::uint32_t>(start_at);
+        std::size_t length = 0;
+        std::uint32_t at = static_cast<std::uint32_t>(start);
+        while (at != start || length == 0) {
+            const std::uint32_t way_on = next[at];
+            if (way_on != none && joins.opposites_left && leads_back(sides.data(), at, way_on)) {
+                next[at] = none;
+                break;
+            }
+            if (way_on == none) {
+                break;
+            }
+            next[at] = way_on | counted;
+            at = way_on;
+            ++length;
+        }
+        if (at == start && length > 0) {
+            starts.push_back(static_cast<std::uint32_t>(start));
+            point_count += length;
+            continue;
+        }
+        for (at = static_cast<std::uint32_t>(start); at != none;) {
+            const std::uint32_t way_on = std::exchange(next[at], none);
+            at = way_on == none ? none : way_on & ~counted;
+        }
+    }
+    const std::size_t loop_count = starts.size();
+    AreaLoops result;
+    result.points.resize(point_count);
+    result.loops.reserve(loop_count);
+    std::vector<LoopKey> keys;
+    keys.reserve(loop_count);
+    AreaPoint* points = result.points.data();
+    std::size_t point_end = 0;
+    for (const std::uint32_t start : starts) {
         const std::size_t first = point_end;
         const AreaSide& origin = sides[start];
         // Twice the area, summed modulo 2^64 relative to the loop's first point; each edge ends
@@ -981,16 +1011,7 @@ AreaLoops build_area_loops(std::span<const AreaSide> sides, std::int32_t sector_
         std::uint64_t sum = 0;
         std::uint64_t reach = 0;
         std::uint32_t at = start;
-        bool closed = false;
-        for (;;) {
-            const std::uint32_t way_on = next[at];
-            if (way_on == none) {
-                break;
-            }
-            if (joins.opposites_left && leads_back(sides.data(), at, way_on)) {
-                next[at] = none;
-                break;
-            }
+        do {
             const AreaSide& edge = sides[at];
             points[point_end++] = AreaPoint{edge.x1, edge.y1};
             const std::int64_t x1 = std::int64_t{edge.x1} - origin.x1;
@@ -1000,21 +1021,8 @@ AreaLoops build_area_loops(std::span<const AreaSide> sides, std::int32_t sector_
             sum += static_cast<std::uint64_t>(x1) * y2 - static_cast<std::uint64_t>(y1) * x2;
             reach |= static_cast<std::uint64_t>(x1 ^ (x1 >> 63)) |
                      static_cast<std::uint64_t>(y1 ^ (y1 >> 63));
-            next[at] = way_on | counted;
-            at = way_on;
-            if (at == start) {
-                closed = true;
-                break;
-            }
-        }
-        if (!closed) {
-            point_end = first;
-            for (at = start; at != none;) {
-                const std::uint32_t way_on = std::exchange(next[at], none);
-                at = way_on == none ? none : way_on & ~counted;
-            }
-            continue;
-        }
+            at = std::exchange(next[at], none) & ~counted;
+        } while (at != start);
         const std::size_t length = point_end - first;
         std::uint64_t area_low = 0;
         std::uint32_t area_high = 0;
@@ -1047,8 +1055,6 @@ AreaLoops build_area_loops(std::span<const AreaSide> sides, std::int32_t sector_
                                 static_cast<std::uint32_t>(length), origin.sector, !negative});
     }
     result.points.resize(point_end);
-    result.points.shrink_to_fit();
-    result.loops.shrink_to_fit();
 
     // Larger areas first; of equal areas holes first; then as the loops were found.
     std::vector<AreaLoops::Loop>& loops = result.loops;
