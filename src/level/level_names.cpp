@@ -55,13 +55,127 @@ constexpr std::size_t lookup_limit = 16;
 /// Keys looked up in all, whose strings are kept.
 constexpr std::size_t looked_up_limit = 65536;
 
-/// Adds the definition, unless it repeats the one before it (which then decides alike), so
-/// that a text of one definition over and over keeps one, or the file's are many.
-void add_definition(std::vector<Definition>& out, Definition definition) {
-    if (out.size() < definition_limit && (out.empty() || !(out.back() == definition))) {
-        out.push_back(std::move(definition));
+std::string shown(std::string_view text);
+
+/// The definitions read from one resource file, in order. A definition that repeats the one
+/// before it (which then decides alike) is left out, so that a text of one definition over
+/// and over keeps one, or the file's are many. A map definition's title of a level past the
+/// levels the names keep (level_limit) names nothing: it is counted as kept, not stored.
+class Definitions {
+  public:
+    Definitions() = default;
+
+    /// Notes a level MAPINFO's rank names already.
+    void add_map_level(const std::string& level) { levels_.insert(level); }
+
+    std::vector<Definition> items;
+
+    void add(Definition definition) {
+        if (count_ >= definition_limit ||
+            (!last_passed_over_ && !items.empty() && items.back() == definition)) {
+            return;
+        }
+        // One passed over is a title of a level no definition stored names, which this one
+        // is not.
+        ++count_;
+        last_passed_over_ = false;
+        if (definition.rank == rank_mapinfo && levels_.size() < level_limit) {
+            levels_.insert(definition.level);
+        }
+        items.push_back(std::move(definition));
     }
-}
+
+    /// Whether a map definition's title of the level would name it.
+    bool keeps_map_level(const std::string& level) const {
+        return levels_.size() < level_limit || levels_.contains(level);
+    }
+
+    /// Counts a map definition's title of a level keeps_map_level does not keep, by the
+    /// name it shows (trimmed, not blank).
+    void pass_over_map_title(const std::string& level, std::string_view name) {
+        if (count_ >= definition_limit ||
+            (last_passed_over_ && passed_level_ == level &&
+             (passed_name_ == name || shown(passed_name_) == shown(name)))) {
+            return;
+        }
+        ++count_;
+        last_passed_over_ = true;
+        passed_level_ = level;
+        passed_name_ = name;
+    }
+
+  private:
+    /// A set of level names by open addressing, without a node each.
+    class LevelSet {
+      public:
+        std::size_t size() const { return names_.size(); }
+
+        bool contains(std::string_view name) const {
+            return !slots_.empty() && find(name, hash_of(name)) == nullptr;
+        }
+
+        void insert(const std::string& name) {
+            const std::size_t hash = hash_of(name);
+            if (!slots_.empty() && find(name, hash) == nullptr) {
+                return;
+            }
+            names_.push_back(name);
+            hashes_.push_back(hash);
+            if (2 * names_.size() > slots_.size()) {
+                slots_.assign(std::max<std::size_t>(64, 2 * slots_.size()), 0);
+                for (std::size_t i = 0; i < names_.size(); ++i) {
+                    place(i);
+                }
+            } else {
+                place(names_.size() - 1);
+            }
+        }
+
+      private:
+        static std::size_t hash_of(std::string_view name) {
+            return std::hash<std::string_view>{}(name);
+        }
+
+        /// The empty slot the name would take, or null where the set holds it.
+        const std::uint32_t* find(std::string_view name, std::size_t hash) const {
+            const std::size_t mask = slots_.size() - 1;
+            for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+                const std::uint32_t entry = slots_[slot];
+                if (entry == 0) {
+                    return &slots_[slot];
+                }
+                if (hashes_[entry - 1] == hash && names_[entry - 1] == name) {
+                    return nullptr;
+                }
+            }
+        }
+
+        void place(std::size_t i) {
+            const std::size_t mask = slots_.size() - 1;
+            std::size_t slot = hashes_[i] & mask;
+            while (slots_[slot] != 0) {
+                slot = (slot + 1) & mask;
+            }
+            slots_[slot] = static_cast<std::uint32_t>(i + 1);
+        }
+
+        std::vector<std::string> names_;
+        std::vector<std::size_t> hashes_;
+        /// One more than a name's place in names_, or 0; a power of two of them, at least
+        /// twice the names.
+        std::vector<std::uint32_t> slots_;
+    };
+
+    /// The levels MAPINFO's rank names once every definition stored is added, while fewer
+    /// than level_limit.
+    LevelSet levels_;
+    /// The definitions kept, those passed over included.
+    std::size_t count_ = 0;
+    /// Whether the last definition kept was passed over, and its level and name.
+    bool last_passed_over_ = false;
+    std::string passed_level_;
+    std::string passed_name_;
+};
 
 using Strings = std::unordered_map<std::string, std::string>;
 
@@ -345,8 +459,8 @@ class Lexer {
 
   public:
     /// The next token of those the top level of a MAPINFO acts on: an end, a fault, a brace,
-    /// or a word of three or seven bytes (as "map" and "include" are); the others are passed
-    /// over here.
+    /// or a word of three bytes starting with m or of seven starting with i (as "map" and
+    /// "include" are); the others are passed over here.
     Lexeme next_of_interest() {
         if (peeked_) {
             return next();
@@ -383,8 +497,10 @@ class Lexer {
             default: {
                 const std::size_t start = at_;
                 at_ = word_end(start);
-                if (at_ - start == 3 || at_ - start == 7) {
-                    return Lexeme{Token::word, text_.substr(start, at_ - start)};
+                const std::size_t length = at_ - start;
+                if ((length == 3 || length == 7) &&
+                    (text_[start] | 0x20) == (length == 3 ? 'm' : 'i')) {
+                    return Lexeme{Token::word, text_.substr(start, length)};
                 }
                 break;
             }
@@ -585,7 +701,7 @@ bool skip_block(Lexer& lexer) {
 
 // UMAPINFO: MAP LEVEL { key = value[, value...] ... }, levelname and label read.
 
-void read_umapinfo(std::string_view text, std::vector<Definition>& out) {
+void read_umapinfo(std::string_view text, Definitions& out) {
     Lexer lexer(text, Syntax::umapinfo);
     for (;;) {
         const Lexeme keyword = lexer.next();
@@ -639,12 +755,11 @@ void read_umapinfo(std::string_view text, std::vector<Definition>& out) {
         }
         // A blank label shows the name alone, as clear does, rather than ": NAME".
         const std::string shown_label = label ? shown(*label) : label_clear ? "" : level;
-        add_definition(out,
-                       Definition{rank_umapinfo, level,
-                                  shown_label.empty()
-                                      ? shown_name
-                                      : std::string(shown_label).append(": ").append(shown_name),
-                                  false});
+        out.add(Definition{rank_umapinfo, level,
+                           shown_label.empty()
+                               ? shown_name
+                               : std::string(shown_label).append(": ").append(shown_name),
+                           false});
     }
 }
 
@@ -664,7 +779,7 @@ struct IncludeBudget {
 class MapinfoReader {
   public:
     MapinfoReader(const NameFile& file, IncludeBudget& budget, NameTextBudget& read_budget,
-                  std::vector<Definition>& out)
+                  Definitions& out)
         : file_(file), budget_(budget), read_budget_(read_budget), out_(out) {}
 
     void read_source(std::string_view text, std::string_view path) {
@@ -677,12 +792,14 @@ class MapinfoReader {
     const NameFile& file_;
     IncludeBudget& budget_;
     NameTextBudget& read_budget_;
-    std::vector<Definition>& out_;
+    Definitions& out_;
     /// The paths of the texts being read, lower-cased: one is not included inside itself.
     std::vector<std::string> reading_;
     /// A map's name as read, kept from one map to the next so that reading one makes no
     /// string.
     std::string value_;
+    /// The level a map definition names, made in place likewise.
+    std::string level_;
 
     void read(std::string_view text, int depth) {
         Lexer lexer(text, Syntax::mapinfo);
@@ -753,19 +870,38 @@ class MapinfoReader {
     }
 
     void add(const Lexeme& level_token, std::string_view value, bool lookup) {
-        std::string level = to_upper_ascii(text_of(level_token));
-        // Hexen numbers its maps: map 1 is MAP01.
-        if (level_token.kind == Token::word && std::all_of(level.begin(), level.end(), is_digit)) {
-            const std::size_t first = std::min(level.find_first_not_of('0'), level.size() - 1);
-            const std::size_t digits = level.size() - first;
-            level.replace(0, first, digits < 2 ? "MAP0" : "MAP");
+        // The level's name, upper-cased, made in a buffer kept from map to map.
+        level_.clear();
+        const std::string_view raw = level_token.text;
+        if (level_token.kind == Token::string) {
+            append_unescaped(raw, level_);
+        } else if (std::all_of(raw.begin(), raw.end(), [](char c) { return is_digit(c); })) {
+            // Hexen numbers its maps: map 1 is MAP01.
+            const std::size_t first = std::min(raw.find_first_not_of('0'), raw.size() - 1);
+            const std::size_t digits = raw.size() - first;
+            level_.append(digits < 2 ? "MAP0" : "MAP").append(raw.substr(first));
+        } else {
+            level_.append(raw);
         }
-        if (level.empty()) {
+        for (char& c : level_) {
+            if (c >= 'a' && c <= 'z') {
+                c = static_cast<char>(c - 'a' + 'A');
+            }
+        }
+        if (level_.empty()) {
             return;
         }
+        if (!lookup && !out_.keeps_map_level(level_)) {
+            // Counted where its title would not be blank.
+            if (const std::string_view name = trim(value); !name.empty()) {
+                out_.pass_over_map_title(level_, name);
+            }
+            return;
+        }
+        std::string level = level_;
         if (lookup) {
             if (!value.empty()) {
-                add_definition(out_, Definition{rank_mapinfo, level, to_upper_ascii(value), true});
+                out_.add(Definition{rank_mapinfo, level, to_upper_ascii(value), true});
             }
             return;
         }
@@ -775,8 +911,7 @@ class MapinfoReader {
         title.append(level).append(": ");
         append_shown(value, title);
         if (title.size() > level.size() + 2) {
-            add_definition(out_,
-                           Definition{rank_mapinfo, std::move(level), std::move(title), false});
+            out_.add(Definition{rank_mapinfo, std::move(level), std::move(title), false});
         }
     }
 
@@ -851,7 +986,7 @@ class Lines {
 
 // EMAPINFO: [LEVEL] then `levelname = NAME` (the = may be left out), to the end of the line.
 
-void read_emapinfo(std::string_view text, std::vector<Definition>& out) {
+void read_emapinfo(std::string_view text, Definitions& out) {
     Lines lines(text);
     std::string_view line;
     std::optional<std::string> level;
@@ -881,7 +1016,7 @@ void read_emapinfo(std::string_view text, std::vector<Definition>& out) {
         }
         std::string name = shown(value);
         if (!name.empty()) {
-            add_definition(out, Definition{rank_emapinfo, *level, std::move(name), false});
+            out.add(Definition{rank_emapinfo, *level, std::move(name), false});
         }
     }
 }
@@ -990,12 +1125,12 @@ void read_language(std::string_view text, Strings& english, Strings& fallback,
 /// E1M1 to E4M9, and HUSTR_n (to 33), else PHUSTR_n, else THUSTR_n (to 32) for MAPnn; title
 /// makes one from a key's text, or nothing where it names nothing.
 template <class Find, class Title>
-void add_known_keys(const Find& find, const Title& title, Rank rank, std::vector<Definition>& out) {
+void add_known_keys(const Find& find, const Title& title, Rank rank, Definitions& out) {
     const auto add = [&](const std::string& key, const std::string& level) {
         const std::string* text = find(key);
         std::optional<std::string> made = text ? title(*text, level) : std::nullopt;
         if (made) {
-            add_definition(out, Definition{rank, level, std::move(*made), false});
+            out.add(Definition{rank, level, std::move(*made), false});
         }
         return made.has_value();
     };
@@ -1028,7 +1163,7 @@ bool known_key(const std::string& key) {
             all.insert(name);
             return static_cast<const std::string*>(nullptr);
         };
-        std::vector<Definition> none;
+        Definitions none;
         add_known_keys(
             found,
             [](const std::string&, const std::string&) -> std::optional<std::string> {
@@ -1094,7 +1229,11 @@ void LevelNames::add_file(const NameFile& file, NameTextBudget& budget) {
         }
         return text;
     };
-    std::vector<Definition> definitions;
+    Definitions read_definitions;
+    for (const auto& [level, list] : candidates_[rank_mapinfo]) {
+        read_definitions.add_map_level(level);
+    }
+    std::vector<Definition>& definitions = read_definitions.items;
     IncludeBudget includes;
     for (std::size_t i = 0; i < sources.size(); ++i) {
         const NameSourceKind kind = sources[i].kind;
@@ -1107,13 +1246,14 @@ void LevelNames::add_file(const NameFile& file, NameTextBudget& budget) {
         }
         switch (kind) {
         case NameSourceKind::umapinfo:
-            read_umapinfo(*text, definitions);
+            read_umapinfo(*text, read_definitions);
             break;
         case NameSourceKind::emapinfo:
-            read_emapinfo(*text, definitions);
+            read_emapinfo(*text, read_definitions);
             break;
         default:
-            MapinfoReader(file, includes, budget, definitions).read_source(*text, sources[i].path);
+            MapinfoReader(file, includes, budget, read_definitions)
+                .read_source(*text, sources[i].path);
             break;
         }
     }
@@ -1151,7 +1291,7 @@ void LevelNames::add_file(const NameFile& file, NameTextBudget& budget) {
                        std::string title = shown(text);
                        return title.empty() ? std::nullopt : std::optional(std::move(title));
                    },
-                   rank_dehacked, definitions);
+                   rank_dehacked, read_definitions);
     add_known_keys(
         [&](const std::string& key) {
             const std::string* text = find_in(english, key);
@@ -1160,7 +1300,7 @@ void LevelNames::add_file(const NameFile& file, NameTextBudget& budget) {
         [](const std::string& text, const std::string& level) {
             return looked_up_title(text, level);
         },
-        rank_language, definitions);
+        rank_language, read_definitions);
 
     for (Definition& definition : definitions) {
         add_candidate(definition.rank, definition.level,

@@ -17,6 +17,7 @@
 #include "sector_areas.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdlib>
 #include <memory>
@@ -287,6 +288,17 @@ struct EndOrder {
     }
 };
 
+/// How a pass holds the start points: the table as a copy of its own, the sorted edges by
+/// reference.
+template <class Points>
+struct Held {
+    using Type = const Points&;
+};
+template <>
+struct Held<StartPoints> {
+    using Type = const StartPoints;
+};
+
 /// What the first passes found.
 struct WaysOn {
     /// Edges that arrive where an edge leaves.
@@ -338,12 +350,17 @@ QUON_OUT_OF_LINE bool enter_start_points(std::span<const AreaSide> sides, std::i
 /// none, counting the arrivals there. Writes every entry of next, unless it uses up its
 /// probes.
 template <class Points>
-QUON_OUT_OF_LINE WaysOn find_ways_on(std::span<const AreaSide> sides, const Points& points,
+QUON_OUT_OF_LINE WaysOn find_ways_on(std::span<const AreaSide> sides, const Points& shared_points,
                                      std::uint32_t* next, std::uint8_t* flags) {
+    // The table's parts held in registers, which no store to a flag can change.
+    typename Held<Points>::Type points = shared_points;
     const std::size_t count = sides.size();
     const AreaSide* side_data = sides.data();
     std::size_t probes = probe_budget(count);
-    WaysOn ways;
+    std::size_t found = 0;
+    // Every point's counts once arrivals reach it, ored: an edge already arrives at each,
+    // so a junction among them shows as more_leaving or two arriving.
+    unsigned seen = 0;
     for (std::size_t e = 0; e < count; ++e) {
         next[e] = none;
         if (flags[e] == 0) {
@@ -352,20 +369,19 @@ QUON_OUT_OF_LINE WaysOn find_ways_on(std::span<const AreaSide> sides, const Poin
         const AreaSide& side = side_data[e];
         const std::uint32_t first = points.find(side.sector, position_of(side.x2, side.y2), probes);
         if (first == too_far) {
-            ways.crowded = true;
-            return ways;
+            return {found, false, true};
         }
         if (first != none) {
             next[e] = first;
-            ++ways.found;
+            ++found;
             std::uint8_t counts = flags[first];
             counts = static_cast<std::uint8_t>(
                 counts + ((counts & arriving_mask) < 2 * one_arriving ? one_arriving : 0));
             flags[first] = counts;
-            ways.junctions = ways.junctions || junction(counts);
+            seen |= counts;
         }
     }
-    return ways;
+    return {found, (seen & (more_leaving | 2 * one_arriving)) != 0, false};
 }
 
 /// Whether the edge that follows this one leads straight back to where it came from: then
@@ -379,8 +395,9 @@ bool leads_back(const AreaSide* sides, std::uint32_t edge, std::uint32_t way_on)
 /// where it uses up its probes. Elsewhere an edge stays joined to the one leaving where it
 /// arrives, unless that leads straight back.
 template <class Points>
-std::size_t mark_junction_ends(std::span<const AreaSide> sides, const Points& points,
+std::size_t mark_junction_ends(std::span<const AreaSide> sides, const Points& shared_points,
                                std::uint32_t* next, std::uint8_t* flags) {
+    typename Held<Points>::Type points = shared_points;
     const std::size_t count = sides.size();
     const AreaSide* side_data = sides.data();
     std::size_t probes = probe_budget(count);
@@ -968,34 +985,66 @@ AreaLoops build_area_loops(std::span<const AreaSide> sides, std::int32_t sector_
     }
     const std::size_t loop_count = starts.size();
     AreaLoops result;
-    result.points.reserve(point_count);
+    result.points.resize(point_count);
     result.loops.reserve(loop_count);
     std::vector<LoopKey> keys;
     keys.reserve(loop_count);
+    AreaPoint* points = result.points.data();
+    std::size_t point_end = 0;
     for (const std::uint32_t start : starts) {
-        const std::size_t first = result.points.size();
+        const std::size_t first = point_end;
         const AreaSide& origin = sides[start];
-        TwiceArea area;
-        std::uint32_t at = static_cast<std::uint32_t>(start);
+        // Twice the area, summed modulo 2^64 relative to the loop's first point; each edge ends
+        // where the next one starts, so every difference is one of a point's. That sum is
+        // exact where the differences are small enough for it to stay below 2^63 in size, as
+        // they are for 16-bit points.
+        std::uint64_t sum = 0;
+        std::uint64_t reach = 0;
+        std::uint32_t at = start;
         do {
             const AreaSide& edge = sides[at];
-            result.points.push_back(AreaPoint{edge.x1, edge.y1});
-            // Relative to the loop's first point every difference is below 2^32 in size.
-            area.add_product(std::int64_t{edge.x1} - origin.x1, std::int64_t{edge.y2} - origin.y1);
-            area.add_product(std::int64_t{origin.y1} - edge.y1, std::int64_t{edge.x2} - origin.x1);
+            points[point_end++] = AreaPoint{edge.x1, edge.y1};
+            const std::int64_t x1 = std::int64_t{edge.x1} - origin.x1;
+            const std::int64_t y1 = std::int64_t{edge.y1} - origin.y1;
+            const auto x2 = static_cast<std::uint64_t>(std::int64_t{edge.x2} - origin.x1);
+            const auto y2 = static_cast<std::uint64_t>(std::int64_t{edge.y2} - origin.y1);
+            sum += static_cast<std::uint64_t>(x1) * y2 - static_cast<std::uint64_t>(y1) * x2;
+            reach |= static_cast<std::uint64_t>(x1 ^ (x1 >> 63)) |
+                     static_cast<std::uint64_t>(y1 ^ (y1 >> 63));
             at = std::exchange(next[at], none) & ~counted;
         } while (at != start);
-        if (area.zero()) {
-            result.points.resize(first);
+        const std::size_t length = point_end - first;
+        std::uint64_t area_low = 0;
+        std::uint32_t area_high = 0;
+        bool negative = false;
+        // Every difference is at most 2^bits in size, so each edge adds less than
+        // 2^(2 bits + 2) in size.
+        const int bits = static_cast<int>(std::bit_width(reach));
+        if (2 * bits + 2 + static_cast<int>(std::bit_width(length)) <= 63) {
+            negative = static_cast<std::int64_t>(sum) < 0;
+            area_low = negative ? 0 - sum : sum;
+        } else {
+            TwiceArea area;
+            for (std::size_t i = first; i < point_end; ++i) {
+                const AreaPoint& from = points[i];
+                const AreaPoint& to = points[i + 1 < point_end ? i + 1 : first];
+                area.add_product(std::int64_t{from.x} - origin.x1, std::int64_t{to.y} - origin.y1);
+                area.add_product(std::int64_t{origin.y1} - from.y, std::int64_t{to.x} - origin.x1);
+            }
+            negative = area.negative();
+            const auto [high, low] = area.size();
+            area_low = low;
+            area_high = static_cast<std::uint32_t>(high);
+        }
+        if (area_low == 0 && area_high == 0) {
+            point_end = first;
             continue;
         }
-        const auto [high, low] = area.size();
-        keys.push_back({low, static_cast<std::uint32_t>(high),
-                        static_cast<std::uint32_t>(result.loops.size())});
+        keys.push_back({area_low, area_high, static_cast<std::uint32_t>(result.loops.size())});
         result.loops.push_back({static_cast<std::uint32_t>(first),
-                                static_cast<std::uint32_t>(result.points.size() - first),
-                                origin.sector, !area.negative()});
+                                static_cast<std::uint32_t>(length), origin.sector, !negative});
     }
+    result.points.resize(point_end);
 
     // Larger areas first; of equal areas holes first; then as the loops were found.
     std::vector<AreaLoops::Loop>& loops = result.loops;

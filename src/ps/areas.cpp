@@ -16,9 +16,12 @@ void write_areas(const MapLevel& level, OutputSink& out) {
     constexpr std::uint32_t points_a_batch = 64;
     const AreaPoint* const points = level.areas.points.data();
     for (const AreaLoops::Loop& loop : level.areas.loops) {
-        for (std::uint32_t first = 0; first < loop.count; first += points_a_batch) {
+        // The fill's colour and " F\n" end the loop's last batch.
+        const std::string_view rgb = loop_rgb(level, loop);
+        for (std::uint32_t first = 0;; first += points_a_batch) {
             const std::uint32_t last = std::min(loop.count, first + points_a_batch);
-            char* p = out.reserve((last - first) * longest_point);
+            const bool ends = last == loop.count;
+            char* p = out.reserve((last - first) * longest_point + (ends ? rgb.size() + 3 : 0));
             for (std::uint32_t i = first; i < last; ++i) {
                 // The points are the lines' ends, which are 16-bit.
                 const AreaPoint& point = points[loop.first + i];
@@ -27,10 +30,19 @@ void write_areas(const MapLevel& level, OutputSink& out) {
                 *p++ = i == 0 ? 'M' : 'L';
                 *p++ = '\n';
             }
+            if (ends) {
+                for (const char c : rgb) {
+                    *p++ = c;
+                }
+                *p++ = ' ';
+                *p++ = 'F';
+                *p++ = '\n';
+            }
             out.commit(p);
+            if (ends) {
+                break;
+            }
         }
-        out.put(loop_rgb(level, loop));
-        out.put(" F\n");
     }
 }
 

@@ -754,6 +754,46 @@ TEST(LevelNames, LargeAndHostileTexts) {
 /// Texts read one at a time as their turn comes, counted against a document's budget
 /// before they are read: past 64 MiB further sources and includes are passed over, and an
 /// entry included twice is read once.
+TEST(LevelNames, LevelsAndDefinitionsPastTheirLimits) {
+    // 8,192 levels are named; 2^17 definitions of one file are read, those of levels past
+    // the 8,192 counted too, a definition that repeats the one before it once.
+    std::string levels;
+    for (int i = 1; i <= 8192; ++i) {
+        levels += "map " + std::to_string(i) + " \"Name " + std::to_string(i) + "\"\n";
+    }
+    const auto names_of = [&](const std::string& more) {
+        LevelNames names;
+        names.add_file({mapinfo(levels + more)}, {});
+        return names;
+    };
+    const auto alternating = [](std::size_t count) {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i) {
+            text += i % 2 == 0 ? "map 9000 \"X\"\n" : "map 9000 \"Y\"\n";
+        }
+        return text;
+    };
+    const std::string late = "map 1 \"Late\"\nmap 8192 lookup \"KEY\"\n";
+    const std::size_t left = (std::size_t{1} << 17) - 8192;
+    {
+        SCOPED_TRACE("a level past the limit has no title; one within it takes a later one");
+        const LevelNames names = names_of("map 8193 \"Past\"\nmap 2 \"Again\"\n");
+        EXPECT_EQ(names.title("MAP8192"), "MAP8192: Name 8192");
+        EXPECT_EQ(names.title("MAP8193"), std::nullopt);
+        EXPECT_EQ(names.title("MAP02"), "MAP02: Again");
+    }
+    {
+        SCOPED_TRACE("definitions past 2^17 are passed over, those of levels past 8,192 counted");
+        EXPECT_EQ(names_of(alternating(left) + late).title("MAP01"), "MAP01: Name 1");
+        EXPECT_EQ(names_of(alternating(left - 1) + late).title("MAP01"), "MAP01: Late");
+        std::string repeated;
+        for (std::size_t i = 0; i < left; ++i) {
+            repeated += "map 9000 \"X\"\n";
+        }
+        EXPECT_EQ(names_of(repeated + late).title("MAP01"), "MAP01: Late");
+    }
+}
+
 TEST(LevelNames, ReadingWithinTheDocumentsBudget) {
     static constexpr std::int64_t limit = std::int64_t{16} << 20;
     const auto sized = [](const std::string& text) {
