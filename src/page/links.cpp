@@ -143,10 +143,10 @@ std::array<double, 2> pole_of_inaccessibility(std::span<const Ring> rings) {
     for (const Ring& ring : rings) {
         edges += ring.count;
     }
-    // At most about 50,000 edge distances a sector, and 32 probes: a box is a few points
+    // At most about 50,000 edge distances a sector, and 16 probes: a box is a few points
     // across, and the point need only lie well inside.
     std::int64_t probes = std::max<std::int64_t>(1, static_cast<std::int64_t>(50'000 / edges));
-    probes = std::min<std::int64_t>(probes, 32);
+    probes = std::min<std::int64_t>(probes, 16);
     const double precision = std::max(1.0, std::max(width, height) / 64);
     struct Cell {
         double x;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -39,6 +40,27 @@ bool inside_sector(const MapLevel& level, std::int32_t sector, double x, double 
     return inside;
 }
 
+/// The distance from (x, y) to the nearest of the sector's one-sided lines.
+double clearance(const MapLevel& level, std::int32_t sector, double x, double y) {
+    double least = 1e300;
+    for (std::size_t i = 0; i < level.lines.size(); ++i) {
+        const LineSectors& sides = level.line_sectors[i];
+        if ((sides.front == sector) == (sides.back == sector)) {
+            continue;
+        }
+        const MapLine& l = level.lines[i];
+        const double dx = l.end_x - l.start_x;
+        const double dy = l.end_y - l.start_y;
+        const double length = dx * dx + dy * dy;
+        const double t =
+            length > 0
+                ? std::clamp(((x - l.start_x) * dx + (y - l.start_y) * dy) / length, 0.0, 1.0)
+                : 0.0;
+        least = std::min(least, std::hypot(x - (l.start_x + t * dx), y - (l.start_y + t * dy)));
+    }
+    return least;
+}
+
 /// Whether the sector's one-sided boundary closes: every vertex met an even number of times.
 bool sector_closes(const MapLevel& level, std::int32_t sector) {
     std::map<std::pair<int, int>, int> ends;
@@ -63,6 +85,8 @@ struct Tally {
     std::size_t open_targets = 0;
     std::size_t triggers = 0;
     std::size_t arrows = 0;
+    /// The targets' and secrets' points' distances from their sectors' walls, summed.
+    double clearance = 0;
 };
 
 void check_level(const MapLevel& level, const std::string& name, Tally& tally) {
@@ -121,6 +145,7 @@ void check_level(const MapLevel& level, const std::string& name, Tally& tally) {
                 continue;
             }
             ++tally.targets;
+            tally.clearance += clearance(level, group.sectors[k], anchor.x, anchor.y);
             EXPECT_TRUE(inside_sector(level, group.sectors[k], anchor.x, anchor.y))
                 << "sector " << group.sectors[k] << " point " << anchor.x << ", " << anchor.y;
         }
@@ -138,6 +163,8 @@ void check_level(const MapLevel& level, const std::string& name, Tally& tally) {
             continue;
         }
         ++tally.targets;
+        tally.clearance +=
+            clearance(level, std::int32_t(s), group.anchors[0].x, group.anchors[0].y);
         EXPECT_TRUE(inside_sector(level, std::int32_t(s), group.anchors[0].x, group.anchors[0].y))
             << "secret sector " << s;
     }
@@ -234,8 +261,11 @@ TEST(LinksOfRealLevels, LieWhereTheLevelsPutThem) {
         }
     }
     std::printf("%zu levels: %zu target and secret points inside their sectors (%zu targets "
-                "whose sides close no loop passed over), %zu trigger boxes, %zu arrows\n",
-                tally.levels, tally.targets, tally.open_targets, tally.triggers, tally.arrows);
+                "whose sides close no loop passed over), %.1f map units from their walls on "
+                "average, %zu trigger boxes, %zu arrows\n",
+                tally.levels, tally.targets, tally.open_targets,
+                tally.targets > 0 ? tally.clearance / double(tally.targets) : 0.0, tally.triggers,
+                tally.arrows);
 }
 
 } // namespace
