@@ -1659,29 +1659,25 @@ Result<MapLevel> read_udmf(LumpBytes textmap, std::span<const std::uint8_t> bloc
         LevelLinks& out = level.links;
         out.read = true;
         out.hexen_numbering = read.hexen_specials;
-        if (auto failure = resize_records(out.lines, read.link_lines.size())) {
+        // What was gathered in chunks, into the level's records.
+        const auto copy_of = [](const auto& gathered, auto& records) {
+            auto failure = resize_records(records, gathered.size());
+            for (std::size_t i = 0; !failure && i < records.size(); ++i) {
+                records[i] = gathered[i];
+            }
+            return failure;
+        };
+        if (auto failure = copy_of(read.link_lines, out.lines)) {
             return *failure;
         }
-        for (std::size_t i = 0; i < out.lines.size(); ++i) {
-            out.lines[i] = read.link_lines[i];
-        }
-        if (auto failure = resize_records(out.sector_tags, read.sector_ids.size())) {
+        if (auto failure = copy_of(read.sector_ids, out.sector_tags)) {
             return *failure;
         }
-        for (std::size_t i = 0; i < out.sector_tags.size(); ++i) {
-            out.sector_tags[i] = read.sector_ids[i];
-        }
-        if (auto failure = resize_records(out.more_sector_tags, read.more_sector_ids.size())) {
+        if (auto failure = copy_of(read.more_sector_ids, out.more_sector_tags)) {
             return *failure;
         }
-        for (std::size_t i = 0; i < out.more_sector_tags.size(); ++i) {
-            out.more_sector_tags[i] = read.more_sector_ids[i];
-        }
-        if (auto failure = resize_records(out.things, read.link_things.size())) {
+        if (auto failure = copy_of(read.link_things, out.things)) {
             return *failure;
-        }
-        for (std::size_t i = 0; i < out.things.size(); ++i) {
-            out.things[i] = read.link_things[i];
         }
     }
     return level;

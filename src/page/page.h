@@ -47,6 +47,10 @@ struct KindStyle {
 
 const KindStyle& kind_style(LineKind kind);
 
+/// The walls' widths on paper, in points: blocking lines thicker, as every format draws them.
+inline constexpr double blocking_line_width = 1.2;
+inline constexpr double ordinary_line_width = 0.5;
+
 /// Which of the marked areas the level's fills show.
 struct AreaKinds {
     bool hazard = false;

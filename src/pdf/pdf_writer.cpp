@@ -15,8 +15,6 @@
 namespace quon {
 namespace {
 
-constexpr double blocking_line_width = 1.2;
-constexpr double ordinary_line_width = 0.5;
 /// The Bezier handle of a quarter circle, in radii.
 constexpr double quarter_handle = 0.5522847498307936;
 

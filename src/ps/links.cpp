@@ -8,47 +8,7 @@
 #include "ps_parts.h"
 
 namespace quon {
-namespace {
-
-/// Page points to a hundredth, without trailing zeros, written at p: its end.
-char* write_points(char* p, double value) {
-    auto hundredths = rounded_hundredths(value);
-    if (hundredths < 0) {
-        *p++ = '-';
-        hundredths = -hundredths;
-    }
-    const auto whole = hundredths / 100;
-    if (whole <= 99'999) {
-        p = write_short_int(p, static_cast<int>(whole));
-    } else {
-        const std::string digits = std::to_string(whole);
-        p = std::copy(digits.begin(), digits.end(), p);
-    }
-    const auto fraction = static_cast<int>(hundredths % 100);
-    if (fraction != 0) {
-        *p++ = '.';
-        *p++ = static_cast<char>('0' + fraction / 10);
-        if (fraction % 10 != 0) {
-            *p++ = static_cast<char>('0' + fraction % 10);
-        }
-    }
-    return p;
-}
-
-/// The longest text of write_points for a page point.
-constexpr std::size_t longest_points = 24;
-
-void put_points(double value, OutputSink& out) {
-    out.commit(write_points(out.reserve(longest_points), value));
-}
-
-void put_point(double x, double y, OutputSink& out) {
-    put_points(x, out);
-    out.put_char(' ');
-    put_points(y, out);
-}
-
-} // namespace
+namespace {} // namespace
 
 void write_link_procedures(OutputSink& out) {
     out.put("/lf /Helvetica findfont 7 scalefont def\n"

@@ -1,48 +1,56 @@
 // The parts of a page on a named paper, each drawn in the place its layout gives it.
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "../page/page_layout.h"
 #include "../page/text_metrics.h"
 #include "ps_parts.h"
 
 namespace quon {
-namespace {
 
-constexpr double blocking_line_width = 1.2;
-/// The thin lines' width, in page points.
-constexpr float ordinary_line_width = 0.5f;
-
-/// Page points to a hundredth, without trailing zeros: finer than any printer, and cheaper
-/// to write than six digits.
-void put_points(double value, OutputSink& out) {
+char* write_points(char* p, double value) {
     auto hundredths = std::llround(value * 100);
     if (hundredths < 0) {
-        out.put_char('-');
+        *p++ = '-';
         hundredths = -hundredths;
     }
-    out.put_int(hundredths / 100);
+    const auto whole = hundredths / 100;
+    if (whole <= 99'999) {
+        p = write_short_int(p, static_cast<int>(whole));
+    } else {
+        const std::string digits = std::to_string(whole);
+        p = std::copy(digits.begin(), digits.end(), p);
+    }
     const auto fraction = static_cast<int>(hundredths % 100);
     if (fraction != 0) {
-        out.put_char('.');
-        out.put_char(static_cast<char>('0' + fraction / 10));
+        *p++ = '.';
+        *p++ = static_cast<char>('0' + fraction / 10);
         if (fraction % 10 != 0) {
-            out.put_char(static_cast<char>('0' + fraction % 10));
+            *p++ = static_cast<char>('0' + fraction % 10);
         }
     }
+    return p;
 }
 
-/// put_points' text, for a number written within another text.
-std::string points_text(double value) {
-    StringSink text;
-    put_points(value, text);
-    return text.text();
+void put_points(double value, OutputSink& out) {
+    out.commit(write_points(out.reserve(longest_points), value));
 }
 
 void put_point(double x, double y, OutputSink& out) {
     put_points(x, out);
     out.put_char(' ');
     put_points(y, out);
+}
+
+namespace {
+
+/// put_points' text, for a number written within another text.
+std::string points_text(double value) {
+    StringSink text;
+    put_points(value, text);
+    return text.text();
 }
 
 void put_text_at(const PlacedText& text, OutputSink& out) {

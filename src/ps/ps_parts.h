@@ -22,6 +22,15 @@ namespace quon {
 void write_map_transform(std::string_view corner, PageFit fit, std::int64_t origin_x,
                          std::int64_t origin_y, OutputSink& out);
 
+/// Page points to a hundredth, without trailing zeros, written at p: finer than any printer,
+/// and cheaper to write than six digits. Returns the text's end.
+char* write_points(char* p, double value);
+/// The longest text of write_points.
+inline constexpr std::size_t longest_points = 24;
+void put_points(double value, OutputSink& out);
+/// Two page points, "x y".
+void put_point(double x, double y, OutputSink& out);
+
 /// Writes the whole document of a level that has been read.
 void write_map(const MapLevel& level, const MapOptions& options, OutputSink& out);
 

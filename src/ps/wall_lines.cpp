@@ -11,10 +11,8 @@
 namespace quon {
 namespace {
 
-constexpr double blocking_line_width = 1.2;
 /// Lines or things written between two calls on the sink.
 constexpr std::size_t lines_a_batch = 64;
-constexpr float ordinary_line_width = 0.5f;
 
 /// A short fixed text copied in one fixed-size move; texts longer than the capacity
 /// (widths of levels far beyond the format's range) take the general path.

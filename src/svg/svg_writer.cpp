@@ -30,9 +30,6 @@ void put_loop_path(const MapLevel& level, const AreaLoops::Loop& loop, OutputSin
     }
 }
 
-constexpr double blocking_line_width = 1.2;
-constexpr double ordinary_line_width = 0.5;
-
 /// How a tag is painted: white Helvetica-Bold of size 1 in its stretched space, with a white
 /// hairline round each glyph, as PostScript's painting of every pixel a glyph touches
 /// thickens small white glyphs on black.
