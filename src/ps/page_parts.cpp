@@ -11,7 +11,12 @@
 namespace quon {
 
 char* write_points(char* p, double value) {
-    auto hundredths = std::llround(value * 100);
+    // std::llround's rounding, halves away from zero, without its call: the fraction a
+    // truncation leaves is exact.
+    const double scaled = value * 100;
+    auto hundredths = static_cast<std::int64_t>(scaled);
+    const double fraction_left = scaled - static_cast<double>(hundredths);
+    hundredths += fraction_left >= 0.5 ? 1 : fraction_left <= -0.5 ? -1 : 0;
     if (hundredths < 0) {
         *p++ = '-';
         hundredths = -hundredths;
